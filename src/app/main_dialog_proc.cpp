@@ -82,8 +82,8 @@ INT_PTR CALLBACK mainDialogProcedure(HWND window, UINT message, WPARAM wParam, L
         case WM_COPYDATA: {
             // Any program of the session may send this; the dialog checks it all.
             const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-            const bool answered = copy != nullptr && dialog->onRemoteRequest(copy->dwData, copy->lpData, copy->cbData);
-            return handledWithResult(window, answered ? TRUE : FALSE);
+            const bool taken = copy != nullptr && dialog->onRemoteRequest(copy->dwData, copy->lpData, copy->cbData);
+            return handledWithResult(window, taken ? TRUE : FALSE);
         }
         case WM_COMMAND:
             if (LOWORD(wParam) == IDCANCEL) {

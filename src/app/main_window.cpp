@@ -77,13 +77,16 @@ void SwitchDialog::startLiveInstance() {
     buttonImages_.load(percent);
     // No switch yet: the template's rows stay out of sight.
     renderPanel();
-    // Each panel the control publishes is drawn when this window gets to it.
+    // Each panel the control publishes is drawn, and each verdict told, when
+    // this window gets to it.
     control_.start([this] { windows_.postMessage(window, win::kWmSwitchPanel, 0, 0); });
 }
 
 int SwitchDialog::tearDownMainWindow() {
-    // The control signs off and ends before the window it publishes to goes.
+    // The control signs off and ends before the window it publishes to goes;
+    // the moves that waited before its end are answered.
     control_.stop();
+    tellVerdicts();
     if (keyboardHook != nullptr) {
         windows_.removeKeyboardHook(keyboardHook);
         keyboardHook = nullptr;

@@ -11,8 +11,10 @@ namespace pivora {
 namespace {
 
 constexpr const char* kAnswerWindowClass = "PivoraCommandLineAnswer";
-// The running copy answers at once, but for a window thread that waits
-// (bounded) for SignOff while the system is about to sleep.
+// The running copy takes a request at once, but for a window thread that
+// waits (bounded) for SignOff while the system is about to sleep; it answers
+// a move once its control has judged it, which the control does within
+// kMoveAnswerBoundMs.
 constexpr UINT kAnswerWaitMs = 10000;
 
 LRESULT CALLBACK answerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -52,6 +54,21 @@ private:
     HWND window_ = nullptr;
 };
 
+// Lets the answer window take what is sent to it, until the answer is there
+// or `waitMs` has passed.
+void waitForAnswer(const std::optional<RemoteAnswer>& answer, DWORD waitMs) {
+    const DWORD start = GetTickCount();
+    while (!answer.has_value()) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= waitMs) return;
+        // A message sent from another process is delivered while this thread
+        // looks at its queue.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs - spent, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != 0) DispatchMessageA(&message);
+    }
+}
+
 }  // namespace
 
 RemoteAnswer askRunningCopy(const RemoteRequest& request) {
@@ -64,10 +81,12 @@ RemoteAnswer askRunningCopy(const RemoteRequest& request) {
     if (answers.get() != nullptr) {
         auto bytes = encodeRequest(request, answers.get());
         COPYDATASTRUCT copy{remote_wire::kRequestTag, static_cast<DWORD>(bytes.size()), bytes.data()};
-        DWORD_PTR result = 0;
-        // No SMTO_BLOCK: the answer is sent to this thread while it waits here.
-        SendMessageTimeoutA(running, WM_COPYDATA, reinterpret_cast<WPARAM>(answers.get()),
-                            reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG, kAnswerWaitMs, &result);
+        DWORD_PTR taken = 0;
+        // No SMTO_BLOCK: a status is sent to this thread while it waits here.
+        const LRESULT delivered =
+            SendMessageTimeoutA(running, WM_COPYDATA, reinterpret_cast<WPARAM>(answers.get()),
+                                reinterpret_cast<LPARAM>(&copy), SMTO_ABORTIFHUNG, kAnswerWaitMs, &taken);
+        if (delivered != 0 && taken != 0) waitForAnswer(answer, kAnswerWaitMs);
     }
     if (!answer) return RemoteAnswer{exit_status::kNotRunning, "Pivora did not answer.\n"};
     return *answer;

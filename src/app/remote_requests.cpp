@@ -9,20 +9,60 @@
 
 namespace pivora {
 
+namespace {
+// Command lines waiting for the control's verdict; each waits only a few
+// seconds, so only a flood of requests meets this.
+constexpr std::size_t kMaxCommandLinesWaiting = 16;
+}  // namespace
+
 bool SwitchDialog::onRemoteRequest(std::uintptr_t tag, const void* data, std::size_t size) {
     // Only the running copy takes commands; a copy on its way out has none.
     if (liveInstance != 1) return false;
     const std::optional<WireRequest> wire = decodeRequest(tag, data, size);
     if (!wire || wire->answerTo == window || windows_.isWindow(wire->answerTo) == 0) return false;
 
-    SwitchSummary summary = summarize(control_.panel());
-    for (PortSummary& port : summary.ports) port.device = utf8FromWindowText(port.device);
-    const RemoteDecision decision = decide(wire->request, summary);
-    if (decision.command) control_.post(*decision.command);
-    const std::vector<std::uint8_t> answer = encodeAnswer(decision.answer);
-    windows_.sendCopyData(wire->answerTo, window, remote_wire::kAnswerTag, answer.data(),
-                          static_cast<std::uint32_t>(answer.size()), kAnswerWaitMs);
+    const RemoteRequest& request = wire->request;
+    if (request.verb == RemoteRequest::Status) {
+        SwitchSummary summary = summarize(control_.panel());
+        for (PortSummary& port : summary.ports) port.device = utf8FromWindowText(port.device);
+        answerCommandLine(wire->answerTo, statusAnswer(request, summary));
+        return true;
+    }
+    if (commandLineMoves_.size() >= kMaxCommandLinesWaiting) {
+        // Never asked of the control, so certainly not made.
+        answerCommandLine(wire->answerTo, moveAnswer(request, Verdict::TooLate, SwitchSummary{}));
+        return true;
+    }
+    // The control judges the move as it takes it up; the answer goes out then.
+    const std::uint32_t ticket = control_.ask(moveCommand(request), kMoveAnswerBoundMs);
+    commandLineMoves_.push_back(CommandLineMove{ticket, wire->answerTo, request});
     return true;
+}
+
+void SwitchDialog::tellVerdicts() {
+    for (const TicketVerdict& told : control_.takeVerdicts()) {
+        const auto asked = std::find_if(commandLineMoves_.begin(), commandLineMoves_.end(),
+                                        [&told](const CommandLineMove& move) { return move.ticket == told.ticket; });
+        if (asked != commandLineMoves_.end()) {
+            const CommandLineMove move = *asked;
+            commandLineMoves_.erase(asked);
+            answerCommandLine(move.answerTo, moveAnswer(move.request, told.verdict, summarize(control_.panel())));
+            continue;
+        }
+        const auto chosen = std::find_if(trayMoves_.begin(), trayMoves_.end(),
+                                         [&told](const TrayMove& move) { return move.ticket == told.ticket; });
+        if (chosen == trayMoves_.end()) continue;
+        const int number = chosen->number;
+        trayMoves_.erase(chosen);
+        // A move that started shows as it goes; one that did not is said.
+        if (told.verdict != Verdict::Started) showBalloon(refusedMoveBalloon(told.verdict, number));
+    }
+}
+
+void SwitchDialog::answerCommandLine(OsHandle answerTo, const RemoteAnswer& answer) {
+    const std::vector<std::uint8_t> bytes = encodeAnswer(answer);
+    windows_.sendCopyData(answerTo, window, remote_wire::kAnswerTag, bytes.data(),
+                          static_cast<std::uint32_t>(bytes.size()), kAnswerWaitMs);
 }
 
 std::string SwitchDialog::utf8FromWindowText(const std::string& text) {

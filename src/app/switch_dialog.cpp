@@ -29,6 +29,11 @@ void SwitchDialog::renderPanel() {
     if (const auto balloon = notices_.next(panel)) showBalloon(*balloon);
 }
 
+void SwitchDialog::onControlNews() {
+    renderPanel();
+    tellVerdicts();
+}
+
 void SwitchDialog::showBalloon(const Balloon& balloon) {
     if (liveInstance != 1 || !settings_.notifications()) return;
     TrayIconRecord record = trayIcon;

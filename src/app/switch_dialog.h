@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/control_port.h"
+#include "remote/remote_request.h"
 #include "log/diagnostic_log.h"
 #include "platform/user_registry_api.h"
 #include "platform/window_api.h"
@@ -89,8 +90,9 @@ public:
     void onWindowMessage(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
     void onCommand(int controlId, int notification);
     // WM_COPYDATA, from any program of the session: a command line's request
-    // (remote/remote_wire.h) is answered and true returned; anything else is
-    // left unanswered.
+    // (remote/remote_wire.h) is taken and true returned; anything else is
+    // left unanswered. Status is answered at once; a move once the control
+    // has judged it (within its bound), never by waiting here.
     bool onRemoteRequest(std::uintptr_t tag, const void* data, std::size_t size);
     // WM_DPICHANGED: the window moved to a monitor of another scale, or its
     // monitor's scale changed. It takes the place and size Windows suggests,
@@ -99,6 +101,9 @@ public:
     void onDpiChanged(int dpi, const ScreenRect& suggested);
     // Draws the panel the control published last.
     void renderPanel();
+    // The control has news: its panel drawn, its verdicts told to whoever
+    // asked (the command line's answers, the tray's refusals).
+    void onControlNews();
 
     OsHandle window = nullptr;
     OsHandle appIcon = nullptr;
@@ -112,9 +117,14 @@ private:
     void onPowerBroadcast(std::uintptr_t event);
     void appendMenuItems(OsHandle menu, const std::vector<TrayMenuItem>& items);
     void onTrayCommand(int command);
+    // A move chosen from the tray menu, for the user's port `number` (0 for
+    // every port): asked of the control, and said when it is not made.
+    void askFromTray(const Command& move, int number);
     void chooseDoubleTapKeys(int command);
     void switchLog();
     void showBalloon(const Balloon& balloon);
+    void tellVerdicts();
+    void answerCommandLine(OsHandle answerTo, const RemoteAnswer& answer);
     // A text the window shows (ANSI) in UTF-8, as the command line prints it.
     std::string utf8FromWindowText(const std::string& text);
     // The fourth row's buttons, twice as tall in the template, fitted to the
@@ -134,6 +144,19 @@ private:
     PanelView panelView_;
     PanelPictures panelPictures_;
     PortNotices notices_;
+    // Moves asked for whose verdict is still to come: the command line's,
+    // to answer, and the tray menu's, to say when nothing moved.
+    struct CommandLineMove {
+        std::uint32_t ticket;
+        OsHandle answerTo;
+        RemoteRequest request;
+    };
+    struct TrayMove {
+        std::uint32_t ticket;
+        int number;  // the user's port, 0 for every port
+    };
+    std::vector<CommandLineMove> commandLineMoves_;
+    std::vector<TrayMove> trayMoves_;
     // The busy notices the control had called for when the panel was drawn.
     std::uint32_t busyNoticesShown_ = 0;
 };

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "app/switch_dialog.h"
+#include "ui/port_summary.h"
 #include "ui/texts.h"
 #include "ui/tray_choices.h"
 
@@ -10,6 +11,7 @@ namespace pivora {
 namespace {
 // Device names are short; a longer one is cut.
 constexpr int kWideNameSize = 256;
+constexpr std::size_t kMaxTrayMovesWaiting = 16;
 }  // namespace
 
 void SwitchDialog::showMainWindow() {
@@ -75,14 +77,13 @@ void SwitchDialog::appendMenuItems(OsHandle menu, const std::vector<TrayMenuItem
 }
 
 void SwitchDialog::onTrayCommand(int command) {
-    if (command > tray::FirstPort && command <= tray::FirstPort + 4) {
-        if (const std::optional<Command> move = portLineCommand(summarize(control_.panel()), command))
-            control_.post(*move);
+    if (const std::optional<Command> move = portLineCommand(command)) {
+        askFromTray(*move, userNumberOf(move->value));
         return;
     }
     switch (command) {
         case tray::MoveAll:
-            control_.post(Command{Command::ToggleAll});
+            askFromTray(Command{Command::ToggleAll}, 0);
             break;
         case tray::StartWithWindows:
             startWithWindows_.set(!startWithWindows_.enabled());
@@ -111,6 +112,13 @@ void SwitchDialog::onTrayCommand(int command) {
         default:
             break;
     }
+}
+
+void SwitchDialog::askFromTray(const Command& move, int number) {
+    // Only a balloon depends on the oldest, should the control never answer.
+    if (trayMoves_.size() >= kMaxTrayMovesWaiting) trayMoves_.erase(trayMoves_.begin());
+    // Made whenever the control gets to it, as a click on an arrow is.
+    trayMoves_.push_back(TrayMove{control_.ask(move, 0), number});
 }
 
 void SwitchDialog::chooseDoubleTapKeys(int command) {

@@ -9,7 +9,7 @@ void SwitchDialog::onWindowMessage(std::uint32_t message, std::uintptr_t wParam,
             handleSize(wParam, static_cast<int>(lParam & 0xFFFF), static_cast<int>((lParam >> 16) & 0xFFFF));
             break;
         case win::kWmSwitchPanel:
-            renderPanel();
+            onControlNews();
             break;
         case win::kWmSwitchRescale:
             rescale(static_cast<int>(wParam));

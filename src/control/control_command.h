@@ -18,10 +18,17 @@ struct Command {
         EndSession,       // value: 1 when it ends, 0 when cancelled
         DumpPortIds,      // the registry to the diagnostic trace
         Stop,             // the program ends: the last command handled
+        Expired,          // a ticketed move taken up after its bound: only its verdict is given
     };
 
     Kind kind = Tick;
     int value = 0;
+    // A Claim, Release or ToggleAll whose asker waits for the verdict: it is
+    // told under this number. 0: nobody waits.
+    std::uint32_t ticket = 0;
+    // On the loop's clock: taken up later than this, the move is not made
+    // (its asker has stopped waiting). 0: no bound.
+    std::uint64_t expiresAt = 0;
 };
 
 }  // namespace pivora

@@ -25,6 +25,9 @@ bool ControlLoop::runNext(std::uint64_t now) {
         if (!commands_.empty()) {
             command = commands_.front();
             commands_.pop_front();
+            // Its asker has been told nothing moved, or stopped waiting: it is not made now.
+            if (command.expiresAt != 0 && now > command.expiresAt)
+                command = Command{Command::Expired, 0, command.ticket};
         } else {
             if (nextTimerDue() > now) return false;
             // Timer 0 wins a tie: it is looked at first.

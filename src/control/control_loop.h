@@ -35,7 +35,8 @@ public:
     bool started() const { return started_; }
     // Handles the first waiting command, else the tick of the timer that
     // fell due first (ties to timer 0); false when nothing is due at `now`,
-    // before the start and after Stop.
+    // before the start and after Stop. A command whose expiresAt has passed
+    // is handled as Expired.
     bool runNext(std::uint64_t now);
     // When the earlier timer falls due next; only after startTimers().
     std::uint64_t nextTimerDue() const;

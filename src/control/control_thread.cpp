@@ -5,23 +5,31 @@
 
 namespace pivora {
 
+namespace {
+// Verdicts the window has not taken yet; it takes them at each news, so only
+// a window that has stopped taking them meets this, and the oldest go.
+constexpr std::size_t kMaxVerdictsKept = 64;
+}  // namespace
+
 ControlThread::ControlThread(HostSystem& host)
     : loop_([this](const Command& command) { control_.handle(command); }),
       control_(
           host, [this](const PanelState& panel) { published(panel); },
-          [this](const Command& command) { loop_.post(command); }) {}
+          [this](const Command& command) { loop_.post(command); },
+          [this](const TicketVerdict& verdict) { told(verdict); }) {}
 
 ControlThread::ControlThread(Platform& platform)
     : loop_([this](const Command& command) { control_.handle(command); }),
       control_(
           platform, [this](const PanelState& panel) { published(panel); },
-          [this](const Command& command) { loop_.post(command); }) {}
+          [this](const Command& command) { loop_.post(command); },
+          [this](const TicketVerdict& verdict) { told(verdict); }) {}
 
 ControlThread::~ControlThread() { end(); }
 
-void ControlThread::start(std::function<void()> panelChanged) {
+void ControlThread::start(std::function<void()> news) {
     if (thread_.joinable()) return;
-    panelChanged_ = std::move(panelChanged);
+    news_ = std::move(news);
     loop_.startTimers(nowMs());
     thread_ = std::thread([this] { run(); });
 }
@@ -38,6 +46,18 @@ void ControlThread::enqueue(const Command& command) {
     wake_.notify_one();
 }
 
+std::uint32_t ControlThread::ask(Command command, std::uint32_t boundMs) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (++lastTicket_ == 0) ++lastTicket_;
+        command.ticket = lastTicket_;
+        command.expiresAt = boundMs != 0 ? nowMs() + boundMs : 0;
+        loop_.post(command);
+    }
+    wake_.notify_one();
+    return command.ticket;
+}
+
 bool ControlThread::postAndWait(const Command& command, std::uint32_t timeoutMs) {
     std::unique_lock<std::mutex> lock(mutex_);
     const std::uint64_t number = loop_.post(command);
@@ -50,6 +70,13 @@ bool ControlThread::postAndWait(const Command& command, std::uint32_t timeoutMs)
 PanelState ControlThread::panel() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return panel_;
+}
+
+std::vector<TicketVerdict> ControlThread::takeVerdicts() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<TicketVerdict> taken;
+    taken.swap(verdicts_);
+    return taken;
 }
 
 void ControlThread::stop() { end(); }
@@ -82,7 +109,16 @@ void ControlThread::published(const PanelState& panel) {
         const std::lock_guard<std::mutex> lock(mutex_);
         panel_ = panel;
     }
-    if (panelChanged_) panelChanged_();
+    if (news_) news_();
+}
+
+void ControlThread::told(const TicketVerdict& verdict) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (verdicts_.size() >= kMaxVerdictsKept) verdicts_.erase(verdicts_.begin());
+        verdicts_.push_back(verdict);
+    }
+    if (news_) news_();
 }
 
 std::uint64_t ControlThread::nowMs() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "control/control_loop.h"
 #include "control/control_port.h"
@@ -25,10 +26,12 @@ public:
     ControlThread(const ControlThread&) = delete;
     ControlThread& operator=(const ControlThread&) = delete;
 
-    void start(std::function<void()> panelChanged) override;
+    void start(std::function<void()> news) override;
     void post(const Command& command) override;
+    std::uint32_t ask(Command command, std::uint32_t boundMs) override;
     bool postAndWait(const Command& command, std::uint32_t timeoutMs) override;
     PanelState panel() const override;
+    std::vector<TicketVerdict> takeVerdicts() override;
     void stop() override;
 
 private:
@@ -37,15 +40,18 @@ private:
     void end();
     void run();
     void published(const PanelState& panel);
+    void told(const TicketVerdict& verdict);
     static std::uint64_t nowMs();
 
     ControlLoop loop_;
     SwitchControl control_;
-    std::function<void()> panelChanged_;
+    std::function<void()> news_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;     // a command was posted
     std::condition_variable handled_;  // a command was handled
     PanelState panel_;
+    std::vector<TicketVerdict> verdicts_;
+    std::uint32_t lastTicket_ = 0;
     std::thread thread_;  // last: started once everything it uses exists
 };
 

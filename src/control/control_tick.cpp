@@ -60,6 +60,7 @@ void SwitchControl::clearingStep() {
     portIds.fill(PortIdSlot{});
     // Requests of a controller that is gone mean nothing to the next one.
     deferredReports.clear();
+    movingPorts = 0;
     // The panel shows no switch: no rows, no status.
     const std::uint32_t busyNotices = panel_.busyNotices;
     const Refusal refusal = panel_.refusal;
@@ -114,6 +115,8 @@ void SwitchControl::onStatusReply(std::uint8_t rawMask) {
     ownedMask = ownedMaskFrom(rawMask, hostIndex);
     switch (pendingAction) {
         case 0: {
+            // The panel shows where every port is now: nothing is on its way.
+            movingPorts = 0;
             const std::uint8_t otherPorts = otherMaskFrom(rawMask, hostIndex);
             refreshPortPanel(static_cast<std::uint8_t>(~otherPorts));
             showPortOwners(otherPorts);

@@ -11,17 +11,52 @@ constexpr std::uint8_t kTwoPortPorts = 0x0C;
 constexpr std::uint8_t kFourPortPorts = 0x0F;
 }  // namespace
 
-void SwitchControl::onPortArrow(bool claims, int port) {
+Verdict SwitchControl::requestVerdict() const {
+    if (controllerOpen == 0) return Verdict::Reconnecting;
+    if (pendingAction != 0) return Verdict::Waiting;
+    return Verdict::Started;
+}
+
+Verdict SwitchControl::arrowVerdict(bool claims, int port) const {
     // Only the ports of the switch model have arrows.
     const std::uint8_t ports = hubKind == TwoPort ? kTwoPortPorts : kFourPortPorts;
-    if (port < 0 || port > 3 || (ports & (1u << port)) == 0) return;
-    const auto bit = static_cast<std::uint8_t>(1u << port);
-    const bool here = (ownedMask & bit) != 0;
+    if (port < 0 || port > 3 || (ports & (1u << port)) == 0) return Verdict::NoSuchPort;
     // The lit button of a row already stands on the port's side.
-    if (claims == here) return;
+    const bool here = (ownedMask & (1u << port)) != 0;
+    if (claims == here) return claims ? Verdict::AlreadyHere : Verdict::AlreadyThere;
+    return requestVerdict();
+}
+
+Verdict SwitchControl::judgeAskedMove(const Command& command) const {
+    // No rows shown, no ports to move: what the user sees is what can be asked.
+    if (panel_.layout == UnknownHub) return Verdict::NoSwitch;
+    // A second request for a move under way would only send it again, or,
+    // as a toggle, send back what is coming.
+    if (command.kind == Command::ToggleAll) return movingPorts != 0 ? Verdict::Moving : requestVerdict();
+    const int port = command.value;
+    if (port >= 0 && port <= 3 && (movingPorts & (1u << port)) != 0) return Verdict::Moving;
+    return arrowVerdict(command.kind == Command::Claim, port);
+}
+
+void SwitchControl::onAskedMove(const Command& command) {
+    const Verdict verdict = judgeAskedMove(command);
+    // Told before the request's pause, so that whoever asked hears at once.
+    if (command.ticket != 0 && tell_) tell_(TicketVerdict{command.ticket, verdict});
+    if (verdict == Verdict::NoSwitch || verdict == Verdict::Moving) return;
+    if (command.kind == Command::ToggleAll) {
+        toggleAllPorts();
+    } else {
+        onPortArrow(command.kind == Command::Claim, command.value);
+    }
+}
+
+void SwitchControl::onPortArrow(bool claims, int port) {
+    const Verdict verdict = arrowVerdict(claims, port);
+    if (verdict == Verdict::NoSuchPort || verdict == Verdict::AlreadyHere || verdict == Verdict::AlreadyThere) return;
     // Shown before the request is tested, so the click is seen even when
     // it is refused; the next status puts the image right.
     markPortPending(port, claims);
+    const auto bit = static_cast<std::uint8_t>(1u << port);
     if (claims) {
         requestClaim(bit);
     } else {
@@ -30,16 +65,17 @@ void SwitchControl::onPortArrow(bool claims, int port) {
 }
 
 void SwitchControl::requestClaim(std::uint8_t portMask) {
-    if (controllerOpen == 0 || pendingAction != 0) return;
+    if (requestVerdict() != Verdict::Started) return;
     clock_.sleep(kRequestPauseMs);
     pendingAction = kClaimPending;
     claimMask = portMask;
+    movingPorts |= portMask;
     sendRequest(channel, statusQuery());
     keepAliveCountdown = 7;
 }
 
 void SwitchControl::toggleAllPorts() {
-    if (controllerOpen == 0 || pendingAction != 0) return;
+    if (requestVerdict() != Verdict::Started) return;
     clock_.sleep(kRequestPauseMs);
     pendingAction = kToggleAllPending;
     sendRequest(channel, statusQuery());
@@ -47,10 +83,11 @@ void SwitchControl::toggleAllPorts() {
 }
 
 void SwitchControl::requestRelease(std::uint8_t portMask) {
-    if (controllerOpen == 0 || pendingAction != 0) return;
+    if (requestVerdict() != Verdict::Started) return;
     clock_.sleep(kRequestPauseMs);
     // Handled by the next tick exactly like a request from the controller.
     injectRequest(channel, releaseRequest(portMask));
+    movingPorts |= portMask;
     keepAliveCountdown = 7;
 }
 
@@ -74,6 +111,7 @@ void SwitchControl::completeToggle(std::uint8_t rawMask) {
     }
     const auto there = static_cast<std::uint8_t>(otherMaskFrom(rawMask, hostIndex) & ports);
     if (there != 0) {
+        movingPorts |= there;
         sendRequest(channel, claimPorts(there));
     } else {
         requestRelease(ports);

@@ -11,16 +11,20 @@ constexpr std::uint32_t kSignOffSettleMs = 250;
 }  // namespace
 
 SwitchControl::SwitchControl(HostSystem& host, std::function<void(const PanelState&)> publish,
-                             std::function<void(const Command&)> postToSelf)
-    : SwitchControl(nullptr, &host, std::move(publish), std::move(postToSelf)) {}
+                             std::function<void(const Command&)> postToSelf,
+                             std::function<void(const TicketVerdict&)> tell)
+    : SwitchControl(nullptr, &host, std::move(publish), std::move(postToSelf), std::move(tell)) {}
 
 SwitchControl::SwitchControl(Platform& platform, std::function<void(const PanelState&)> publish,
-                             std::function<void(const Command&)> postToSelf)
-    : SwitchControl(std::make_unique<WindowsHost>(platform), nullptr, std::move(publish), std::move(postToSelf)) {}
+                             std::function<void(const Command&)> postToSelf,
+                             std::function<void(const TicketVerdict&)> tell)
+    : SwitchControl(std::make_unique<WindowsHost>(platform), nullptr, std::move(publish), std::move(postToSelf),
+                    std::move(tell)) {}
 
 SwitchControl::SwitchControl(std::unique_ptr<HostSystem> ownedHost, HostSystem* host,
                              std::function<void(const PanelState&)> publish,
-                             std::function<void(const Command&)> postToSelf)
+                             std::function<void(const Command&)> postToSelf,
+                             std::function<void(const TicketVerdict&)> tell)
     : ownedHost_(std::move(ownedHost)),
       host_(host != nullptr ? *host : *ownedHost_),
       clock_(host_.clock(), *this),
@@ -30,7 +34,8 @@ SwitchControl::SwitchControl(std::unique_ptr<HostSystem> ownedHost, HostSystem* 
       channel(*channel_),
       deferredReports(host_.trace()),
       publish_(std::move(publish)),
-      postToSelf_(std::move(postToSelf)) {
+      postToSelf_(std::move(postToSelf)),
+      tell_(std::move(tell)) {
     channel.setReportLength(kControllerReportLength);
 }
 
@@ -44,10 +49,11 @@ void SwitchControl::handle(const Command& command) {
             break;
         case Command::Claim:
         case Command::Release:
-            onPortArrow(command.kind == Command::Claim, command.value);
-            break;
         case Command::ToggleAll:
-            toggleAllPorts();
+            onAskedMove(command);
+            break;
+        case Command::Expired:
+            if (command.ticket != 0 && tell_) tell_(TicketVerdict{command.ticket, Verdict::TooLate});
             break;
         case Command::Suspend:
             onSuspend();

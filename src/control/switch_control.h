@@ -7,6 +7,7 @@
 
 #include "control/control_command.h"
 #include "control/hub_kind.h"
+#include "control/move_verdict.h"
 #include "control/panel_state.h"
 #include "control/host_system.h"
 #include "controller/deferred_reports.h"
@@ -59,12 +60,15 @@ public:
 
     // The control of the computer `host`. `publish` receives each new panel
     // state, on the control's thread; `postToSelf` queues a command behind
-    // those already waiting.
+    // those already waiting; `tell` receives the verdict on each ticketed
+    // move, on the control's thread, before the move's first wait.
     SwitchControl(HostSystem& host, std::function<void(const PanelState&)> publish,
-                  std::function<void(const Command&)> postToSelf);
+                  std::function<void(const Command&)> postToSelf,
+                  std::function<void(const TicketVerdict&)> tell = {});
     // The same over the Windows-shaped seams of `platform`.
     SwitchControl(Platform& platform, std::function<void(const PanelState&)> publish,
-                  std::function<void(const Command&)> postToSelf);
+                  std::function<void(const Command&)> postToSelf,
+                  std::function<void(const TicketVerdict&)> tell = {});
     ~SwitchControl() { clock_.stopPublishing(); }
     SwitchControl(const SwitchControl&) = delete;
     SwitchControl& operator=(const SwitchControl&) = delete;
@@ -79,6 +83,9 @@ public:
     bool runReleaseFlow(std::uint8_t requestedPorts);
 
     // Moving ports from this side: an arrow of a port's row, the double tap.
+    // A move the user asks for (a command) is first judged as a whole; the
+    // printer poll goes to onPortArrow directly.
+    Verdict judgeAskedMove(const Command& command) const;
     void onPortArrow(bool claims, int port);
     void requestClaim(std::uint8_t portMask);
     void requestRelease(std::uint8_t portMask);
@@ -135,11 +142,15 @@ public:
     // A resume was handled since the last suspend: the second resume message
     // of one wake changes nothing.
     int wokenSinceSuspend = 0;
+    // Ports whose move the user asked for and this computer started: on
+    // their way until a status shows the panel afresh.
+    std::uint8_t movingPorts = 0;
 
 private:
     // `host`, or when it is null the computer `ownedHost` made for it.
     SwitchControl(std::unique_ptr<HostSystem> ownedHost, HostSystem* host,
-                  std::function<void(const PanelState&)> publish, std::function<void(const Command&)> postToSelf);
+                  std::function<void(const PanelState&)> publish, std::function<void(const Command&)> postToSelf,
+                  std::function<void(const TicketVerdict&)> tell);
 
     // The steps of the control tick, in the order it runs them.
     void connectStep();
@@ -152,6 +163,12 @@ private:
     void onInfoReply(const std::uint8_t* report);
     void onStatusReply(std::uint8_t rawMask);
     void completeToggle(std::uint8_t rawMask);
+    // Whether a claim, release or toggle could go to the controller now.
+    Verdict requestVerdict() const;
+    // What a click on a port's arrow would come to now.
+    Verdict arrowVerdict(bool claims, int port) const;
+    // A move the user asked for: judged, its asker told, then made.
+    void onAskedMove(const Command& command);
     void completeClaim(std::uint8_t rawMask);
     // After a release flow, whose waits may have taken the StatusReply a
     // pending claim or toggle waits for: asks for another.
@@ -178,6 +195,7 @@ private:
 
     std::function<void(const PanelState&)> publish_;
     std::function<void(const Command&)> postToSelf_;
+    std::function<void(const TicketVerdict&)> tell_;
     PanelState panel_;
     PanelState published_;
 };

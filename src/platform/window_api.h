@@ -26,7 +26,7 @@ constexpr std::uint32_t kWmPowerBroadcast = 0x0218;
 constexpr std::uint32_t kWmDeviceChange = 0x0219;
 constexpr std::uint32_t kWmSwitchTray = 1124;    // the tray icon's callback
 constexpr std::uint32_t kWmSwitchHotkey = 1125;  // posted by the keyboard hook
-constexpr std::uint32_t kWmSwitchPanel = 1126;   // posted by the control: a new panel to draw
+constexpr std::uint32_t kWmSwitchPanel = 1126;   // posted by the control: a new panel, or verdicts
 // Posted by the window to itself after a move to a monitor of another scale,
 // once the dialog manager has laid it out there: wParam the new dpi.
 constexpr std::uint32_t kWmSwitchRescale = 1127;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <string>
-#include <utility>
 
 #include "remote/utf8_text.h"
+#include "ui/verdict_text.h"
 
 namespace pivora {
 
@@ -54,45 +54,34 @@ std::string statusJson(const SwitchSummary& summary) {
     return json;
 }
 
-RemoteDecision refused(std::string text) { return RemoteDecision{{exit_status::kRefused, std::move(text)}, {}}; }
-
-RemoteDecision started(std::string text, Command command) {
-    return RemoteDecision{{exit_status::kDone, std::move(text)}, command};
-}
-
-RemoteDecision decideToggle(const SwitchSummary& summary) {
-    const auto& ports = summary.ports;
-    if (std::any_of(ports.begin(), ports.end(), [](const PortSummary& port) { return port.pending; }))
-        return refused("A port is moving already.\n");
-    // As the double tap: whatever is over there comes here; only when all
-    // is here does it all go.
-    const bool allHere = std::all_of(ports.begin(), ports.end(), [](const PortSummary& port) { return port.here; });
-    return started(allHere ? "Every port: moving to the other computer.\n" : "Every port: moving here.\n",
-                   Command{Command::ToggleAll});
-}
-
-RemoteDecision decideMove(const RemoteRequest& request, const SwitchSummary& summary) {
-    const std::string port = "Port " + std::to_string(request.port);
-    const auto found = std::find_if(summary.ports.begin(), summary.ports.end(),
-                                    [&request](const PortSummary& shown) { return shown.number == request.port; });
-    if (found == summary.ports.end()) return refused("This switch has no port " + std::to_string(request.port) + ".\n");
-    if (found->pending) return refused(port + " is moving already.\n");
-    const bool claims = request.verb == RemoteRequest::Claim;
-    if (claims && found->here) return refused(port + " is here already.\n");
-    if (!claims && !found->here) return refused(port + " is on the other computer already.\n");
-    return started(port + (claims ? ": moving here.\n" : ": moving to the other computer.\n"),
-                   Command{claims ? Command::Claim : Command::Release, controlPortOf(request.port)});
-}
-
 }  // namespace
 
-RemoteDecision decide(const RemoteRequest& request, const SwitchSummary& summary) {
-    if (request.verb == RemoteRequest::Status) {
-        return RemoteDecision{{exit_status::kDone, request.json ? statusJson(summary) : statusText(summary)}, {}};
+RemoteAnswer statusAnswer(const RemoteRequest& request, const SwitchSummary& summary) {
+    return RemoteAnswer{exit_status::kDone, request.json ? statusJson(summary) : statusText(summary)};
+}
+
+Command moveCommand(const RemoteRequest& request) {
+    if (request.verb == RemoteRequest::Toggle) return Command{Command::ToggleAll};
+    return Command{request.verb == RemoteRequest::Claim ? Command::Claim : Command::Release,
+                   controlPortOf(request.port)};
+}
+
+RemoteAnswer moveAnswer(const RemoteRequest& request, Verdict verdict, const SwitchSummary& summary) {
+    const bool toggle = request.verb == RemoteRequest::Toggle;
+    if (verdict != Verdict::Started)
+        return RemoteAnswer{exit_status::kRefused, refusalText(verdict, toggle ? 0 : request.port) + "\n"};
+    if (toggle) {
+        // As the double tap: whatever is over there comes here; only when
+        // all is here does it all go.
+        const auto& ports = summary.ports;
+        const bool allHere =
+            std::all_of(ports.begin(), ports.end(), [](const PortSummary& port) { return port.here; });
+        return RemoteAnswer{exit_status::kDone, allHere ? "Every port: moving to the other computer.\n"
+                                                        : "Every port: moving here.\n"};
     }
-    if (!summary.connected) return refused("No switch connected.\n");
-    if (request.verb == RemoteRequest::Toggle) return decideToggle(summary);
-    return decideMove(request, summary);
+    const bool claims = request.verb == RemoteRequest::Claim;
+    return RemoteAnswer{exit_status::kDone, "Port " + std::to_string(request.port) +
+                                                (claims ? ": moving here.\n" : ": moving to the other computer.\n")};
 }
 
 }  // namespace pivora

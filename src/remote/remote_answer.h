@@ -1,32 +1,34 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 
 #include "control/control_command.h"
+#include "control/move_verdict.h"
 #include "remote/remote_request.h"
 #include "ui/port_summary.h"
 
 namespace pivora {
 
-// What the window does with a request: the answer it sends back, and the
-// command it posts to the control, the one a click on the same arrow or the
-// double tap posts.
-struct RemoteDecision {
-    RemoteAnswer answer;
-    std::optional<Command> command;
-};
-
 // A device name's bytes beyond this are left out of an answer, so that
 // every answer fits its message.
 constexpr std::size_t kAnswerNameLimit = 1024;
 
-// Decided from the switch as the window shows it, never by waiting for the
-// control; the summary's device names are UTF-8, or meant to be. Status is
-// always answered. A move is refused (exit status 4) with no switch
-// connected, for a port this switch does not have, for a port moving
-// already (a toggle: while any port is), for a claim of a port that is here
-// and a release of one that is not.
-RemoteDecision decide(const RemoteRequest& request, const SwitchSummary& summary);
+// How long the control has to take a move up before it is answered as not
+// made; the command line waits a little longer than this for its answer.
+constexpr std::uint32_t kMoveAnswerBoundMs = 8000;
+
+// Status, answered at once from the switch as the window shows it; the
+// summary's device names are UTF-8, or meant to be.
+RemoteAnswer statusAnswer(const RemoteRequest& request, const SwitchSummary& summary);
+
+// The command a Claim, Release or Toggle asks of the control: the one a
+// click on the same arrow, or the double tap, posts.
+Command moveCommand(const RemoteRequest& request);
+
+// A move's answer once the control has judged it: exit status 0 and where
+// it goes when it started, 4 and why when it was refused. `summary` is the
+// switch as the window shows it, for the way a toggle goes.
+RemoteAnswer moveAnswer(const RemoteRequest& request, Verdict verdict, const SwitchSummary& summary);
 
 }  // namespace pivora

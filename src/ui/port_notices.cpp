@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ui/port_summary.h"
+#include "ui/verdict_text.h"
 
 namespace pivora {
 
@@ -22,6 +23,13 @@ std::string joinLines(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+Balloon refusedMoveBalloon(Verdict verdict, int number) {
+    Balloon balloon;
+    balloon.title = number == 0 ? "No port moved" : numbered(number) + " did not move";
+    balloon.text = refusalText(verdict, number);
+    return balloon;
+}
 
 std::optional<Balloon> PortNotices::next(const PanelState& panel) {
     std::optional<Balloon> moved = moves(panel);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "control/move_verdict.h"
 #include "control/panel_state.h"
 
 namespace pivora {
@@ -16,6 +17,10 @@ struct Balloon {
     std::string title;
     std::string text;
 };
+
+// A move chosen from the tray menu that the control did not make: for the
+// user's port `number`, or for every port (Move all ports) when it is 0.
+Balloon refusedMoveBalloon(Verdict verdict, int number);
 
 // Watches the panels the window draws and says what the user should hear
 // of: ports that arrived or left, and asked-for ports that stayed here, with

@@ -1,15 +1,16 @@
 #include "ui/tray_choices.h"
 
 #include "settings/lock_keys.h"
+#include "ui/port_summary.h"
 #include "ui/tray_menu_items.h"
 
 namespace pivora {
 
-std::optional<Command> portLineCommand(const SwitchSummary& summary, int trayCommand) {
-    const int number = trayCommand - tray::FirstPort;
-    for (const PortSummary& port : summary.ports)
-        if (port.number == number)
-            return Command{port.here ? Command::Release : Command::Claim, controlPortOf(number)};
+std::optional<Command> portLineCommand(int trayCommand) {
+    for (const int first : {tray::ClaimPort, tray::ReleasePort}) {
+        const int port = controlPortOf(trayCommand - first);
+        if (port >= 0) return Command{first == tray::ClaimPort ? Command::Claim : Command::Release, port};
+    }
     return std::nullopt;
 }
 

@@ -68,7 +68,8 @@ std::vector<TrayMenuItem> trayMenuItems(const SwitchSummary& summary, const Tray
     if (summary.connected) {
         // A port on its way cannot be sent back before it arrives.
         for (const PortSummary& port : summary.ports)
-            items.push_back(command(tray::FirstPort + port.number, portLabel(port, widen).c_str(), !port.pending));
+            items.push_back(command((port.here ? tray::ReleasePort : tray::ClaimPort) + port.number,
+                                    portLabel(port, widen).c_str(), !port.pending));
     } else {
         items.push_back(command(tray::Dismissed, text::kMenuNoSwitch, false));
     }

@@ -25,7 +25,10 @@ enum Command : int {
     KeyScrollLock = 21,
     KeyCapsLock = 22,
     KeysOff = 23,
-    FirstPort = 30,  // + the user's port number 1..4
+    // + the user's port number 1..4: a port's line says which way it moves
+    // the port as the menu showed it, whatever happened while it was open.
+    ClaimPort = 30,
+    ReleasePort = 40,
 };
 }  // namespace tray
 

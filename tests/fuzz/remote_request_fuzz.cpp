@@ -1,19 +1,22 @@
 // The running window against any program of the session: the data of a
 // WM_COPYDATA, its tag and bytes as the input gives them, reaches the main
 // window while the panel shows whatever the input says (any layout, any
-// arrows, any device names, bytes of the ANSI code page). Only a
-// well-formed request to a window is answered, and then with an answer the
-// command line takes: within its message's size, valid UTF-8, one JSON value
-// for status --json, printable lines otherwise; and with at most the one
-// command a click on that arrow or the double tap would post, never a move
-// the panel shows cannot be made. The command line's own decoder takes the
-// same bytes as an answer.
+// arrows, any device names, bytes of the ANSI code page), and the control
+// judges a move as the input says. Only a well-formed request to a window is
+// taken: a status answered at once, a move asked of the control (the one
+// command a click on that arrow or the double tap would post) and answered
+// once the control's verdict is in, as started exactly when the control
+// started it. Every answer is one the command line takes: within its
+// message's size, valid UTF-8, one JSON value for status --json, printable
+// lines otherwise. The command line's own decoder takes the same bytes as an
+// answer.
 //
-// Input: the panel [layout u8] and, for ports 0 to 3, [arrows u8: bit 0
+// Input: the panel [layout u32] and, for ports 0 to 3, [arrows u8: bit 0
 // visible, bits 1-2 the claim image, bits 3-4 the release image][name: u16
 // length, bytes]; [u8: bit 0 the answer's window is a window, bit 1 the
-// running copy]; the tag [u8: 0 the request's, 1 the answer's, else a u32
-// follows]; then every byte left is the data.
+// running copy]; [u8: the control's verdict on a move, modulo the verdicts];
+// the tag [u8: 0 the request's, 1 the answer's, else a u32 follows]; then
+// every byte left is the data.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -30,29 +33,45 @@
 #include "json_check.h"
 #include "recording_window.h"
 #include "remote/remote_wire.h"
+#include "control/move_verdict.h"
 #include "ui/port_summary.h"
 
 namespace pivora::fuzz {
 namespace {
 
-// The control as the window sees it: a panel, and the commands posted to it.
+// The control as the window sees it: a panel, the commands posted to it,
+// and the moves asked of it, judged as the input says.
 class ShownPanel : public ControlPort {
 public:
-    explicit ShownPanel(PanelState panel) : panel_(std::move(panel)) {}
+    ShownPanel(PanelState panel, Verdict verdict) : panel_(std::move(panel)), verdict_(verdict) {}
 
     std::vector<Command> posted;
+    std::vector<Command> asked;
 
     void start(std::function<void()>) override {}
     void post(const Command& command) override { posted.push_back(command); }
+    std::uint32_t ask(Command command, std::uint32_t) override {
+        command.ticket = static_cast<std::uint32_t>(asked.size()) + 1;
+        asked.push_back(command);
+        verdicts_.push_back(TicketVerdict{command.ticket, verdict_});
+        return command.ticket;
+    }
     bool postAndWait(const Command& command, std::uint32_t) override {
         posted.push_back(command);
         return true;
     }
     PanelState panel() const override { return panel_; }
+    std::vector<TicketVerdict> takeVerdicts() override {
+        std::vector<TicketVerdict> taken;
+        taken.swap(verdicts_);
+        return taken;
+    }
     void stop() override {}
 
 private:
     PanelState panel_;
+    Verdict verdict_;
+    std::vector<TicketVerdict> verdicts_;
 };
 
 PanelState panelFrom(FuzzInput& input) {
@@ -90,32 +109,27 @@ bool printableLines(const std::string& text) {
 }
 
 // The one command a click on the arrow of `request`'s port or the double
-// tap may post for it, given the panel as summarized.
-void requireAllowedMove(const RemoteRequest& request, const SwitchSummary& summary, const Command& command) {
-    require(summary.connected, "no move without a switch");
-    const auto& ports = summary.ports;
+// tap posts for it.
+void requireItsMove(const RemoteRequest& request, const Command& command) {
     if (request.verb == RemoteRequest::Toggle) {
         require(command.kind == Command::ToggleAll, "a toggle is the double tap");
-        require(std::none_of(ports.begin(), ports.end(), [](const PortSummary& port) { return port.pending; }),
-                "no toggle while a port moves");
         return;
     }
     const bool claims = request.verb == RemoteRequest::Claim;
     require(command.kind == (claims ? Command::Claim : Command::Release), "a claim or release as its arrow posts it");
     require(command.value == controlPortOf(request.port), "the control's port of the user's number");
-    const auto port = std::find_if(ports.begin(), ports.end(),
-                                   [&request](const PortSummary& shown) { return shown.number == request.port; });
-    require(port != ports.end(), "a port the switch has");
-    require(!port->pending && port->here != claims, "a port that can make that move");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
-    ShownPanel control(panelFrom(input));
-    test::RecordingWindow windows;
+    PanelState panel = panelFrom(input);
     const std::uint8_t flags = input.u8();
+    constexpr unsigned kVerdicts = static_cast<unsigned>(Verdict::TooLate) + 1;
+    const auto verdict = static_cast<Verdict>(input.u8() % kVerdicts);
+    ShownPanel control(std::move(panel), verdict);
+    test::RecordingWindow windows;
     windows.windowsExist = (flags & 1) != 0;
     test::FakeUserRegistry registry;
     SwitchDialog dialog(control, windows, registry, u"C:\\Pivora\\pivora.exe");
@@ -124,17 +138,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uintptr_t tag = tagFrom(input);
     const std::vector<std::uint8_t> bytes = input.bytes(input.remaining());
 
-    const bool answered = dialog.onRemoteRequest(tag, bytes.data(), bytes.size());
+    const bool taken = dialog.onRemoteRequest(tag, bytes.data(), bytes.size());
+    const std::size_t answeredAtOnce = windows.copiesSent.size();
+    dialog.onControlNews();
     decodeAnswer(tag, bytes.data(), bytes.size());
 
-    require(answered == (windows.copiesSent.size() == 1), "an answer for each request taken, none otherwise");
-    require(control.posted.size() <= 1, "one command at most");
-    if (!answered) {
-        require(control.posted.empty(), "nothing posted for what was not taken");
+    require(control.posted.empty(), "a request is asked, never merely posted");
+    require(taken == (windows.copiesSent.size() == 1), "an answer for each request taken, none otherwise");
+    if (!taken) {
+        require(control.asked.empty(), "nothing asked for what was not taken");
         return 0;
     }
     const std::optional<WireRequest> wire = decodeRequest(tag, bytes.data(), bytes.size());
-    require(wire.has_value() && dialog.liveInstance == 1 && windows.windowsExist, "only a request is answered");
+    require(wire.has_value() && dialog.liveInstance == 1 && windows.windowsExist, "only a request is taken");
     const test::RecordingWindow::CopyData& sent = windows.copiesSent.front();
     require(sent.window == wire->answerTo && sent.window != dialog.window, "answered to the request's window");
     require(sent.bytes.size() <= remote_wire::kMaxAnswerSize, "the answer fits its message");
@@ -142,14 +158,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(answer.has_value(), "the command line takes the answer");
     const RemoteRequest& request = wire->request;
     if (request.verb == RemoteRequest::Status) {
-        require(answer->exitStatus == exit_status::kDone && control.posted.empty(), "status is answered, moves nothing");
+        require(answeredAtOnce == 1 && control.asked.empty(), "status is answered at once, moves nothing");
+        require(answer->exitStatus == exit_status::kDone, "status is always answered");
         require(request.json ? validUtf8(answer->text) && JsonCheck::valid(answer->text) : printableLines(answer->text),
                 "status as JSON or as printable lines");
         return 0;
     }
+    require(answeredAtOnce == 0 && control.asked.size() == 1, "a move is asked of the control, answered once judged");
+    requireItsMove(request, control.asked.front());
     require(printableLines(answer->text), "a move's answer is printable");
-    require((answer->exitStatus == exit_status::kDone) == (control.posted.size() == 1), "a move started or refused");
-    if (!control.posted.empty()) requireAllowedMove(request, summarize(control.panel()), control.posted.front());
+    require((answer->exitStatus == exit_status::kDone) == (verdict == Verdict::Started),
+            "started exactly when the control started it");
     return 0;
 }
 

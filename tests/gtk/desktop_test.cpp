@@ -57,7 +57,7 @@ protected:
         ControlThread& running = startThread();
         shell = std::make_unique<DesktopShell>(DesktopShell::Parts{running, session.get(), settings, autostart, log,
                                                                    DisplayServer::X11, [] {}});
-        // As the program does: each new panel shown on GTK's thread.
+        // As the program does: each new panel shown, and each verdict told, on GTK's thread.
         running.start([this] {
             const std::lock_guard<std::mutex> hold(pendingLock);
             if (pending == 0) pending = g_idle_add(onPanel, this);
@@ -72,6 +72,7 @@ protected:
             test->pending = 0;
         }
         test->shell->panelChanged(test->control->panel());
+        for (const TicketVerdict& told : test->control->takeVerdicts()) test->shell->verdict(told);
         return G_SOURCE_REMOVE;
     }
 
@@ -199,6 +200,14 @@ TEST_F(Desktop, TheTrayIconStandsInForTheWindowAndItsMenuMovesThePort) {
     };
     ASSERT_TRUE(clickLine("Port _1 \u00B7 Kingston DataTraveler 3.0 \u00B7 here"));
     EXPECT_TRUE(stickShown(false));
+    // The same line chosen from a menu built before the port went: it moves
+    // nothing, and a notification says so.
+    shell->choose(tray::ReleasePort + 1);
+    EXPECT_TRUE(runUntil([&] {
+        const std::vector<std::string> titles = notificationTitles();
+        return !titles.empty() && titles.back() == "Port 1 did not move";
+    }));
+    EXPECT_FALSE(shown().ports.at(0).here);
     ASSERT_TRUE(clickLine("Port _1 \u00B7 Kingston Technology DataTraveler 100 \u00B7 on the other computer"));
     EXPECT_TRUE(stickShown(true));
     ASSERT_TRUE(clickLine("_Open"));

@@ -34,8 +34,8 @@ protected:
         submenu.kind = TrayMenuItem::Submenu;
         submenu.text = u"&Double tap";
         submenu.items = {item(tray::KeyNumLock, u"&NumLock", true, true), item(tray::KeyCapsLock, u"&CapsLock")};
-        const std::vector<TrayMenuItem> items{item(tray::FirstPort + 2, u"Port &2 \u00B7 Stick"),
-                                              item(tray::FirstPort + 1, u"Port &1 \u00B7 pending", false),
+        const std::vector<TrayMenuItem> items{item(tray::ReleasePort + 2, u"Port &2 \u00B7 Stick"),
+                                              item(tray::ClaimPort + 1, u"Port &1 \u00B7 pending", false),
                                               separator,
                                               item(tray::Notifications, u"&Notifications", true, true),
                                               submenu};
@@ -74,7 +74,7 @@ TEST_F(GtkMenuFromItems, ActivatingAnItemPassesItsCommand) {
     gtk_menu_item_activate(GTK_MENU_ITEM(shown[0]));
     gtk_menu_item_activate(GTK_MENU_ITEM(shown[3]));
     gtk_menu_item_activate(GTK_MENU_ITEM(children(gtk_menu_item_get_submenu(GTK_MENU_ITEM(shown[4])))[1]));
-    EXPECT_EQ(chosen, (std::vector<int>{tray::FirstPort + 2, tray::Notifications, tray::KeyCapsLock}));
+    EXPECT_EQ(chosen, (std::vector<int>{tray::ReleasePort + 2, tray::Notifications, tray::KeyCapsLock}));
 }
 
 TEST_F(GtkMenuFromItems, AnItemMayRebuildTheMenuThatChoseIt) {

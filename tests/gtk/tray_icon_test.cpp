@@ -81,7 +81,7 @@ TEST_F(TrayIconOnAPanel, AClickOnAPortReachesTheProgramAsThatPortsCommand) {
     ASSERT_NE(port1, nullptr);
     panel.click(port1->id);
     ASSERT_TRUE(spinUntil(nullptr, [this] { return !chosen.empty(); }));
-    EXPECT_EQ(chosen, std::vector<int>{tray::FirstPort + 1});
+    EXPECT_EQ(chosen, std::vector<int>{tray::ClaimPort + 1});
 
     const ShownItem* keys = findLabel(menu, "_Double tap moves all ports");
     ASSERT_NE(keys, nullptr);

@@ -71,6 +71,7 @@ TEST_F(RunningProgram, AnswersTheCommandLineMovesAPortAndSignsOffOnSigterm) {
     std::atomic<bool> served{false};
     RemoteAnswer connected;
     RemoteAnswer claimed;
+    RemoteAnswer meanwhile;
     RemoteAnswer moved;
     std::thread user([&] {
         const GObjectHandle<GDBusConnection> own = bus.connect();
@@ -79,6 +80,8 @@ TEST_F(RunningProgram, AnswersTheCommandLineMovesAPortAndSignsOffOnSigterm) {
         };
         connected = askUntil(own.get(), RemoteRequest{}, contains("Port 2, here"));
         claimed = askRunningPivora(own.get(), RemoteRequest{RemoteRequest::Claim, 1, false});
+        // Asked while the claim waits for the switch: the control refuses it.
+        meanwhile = askRunningPivora(own.get(), RemoteRequest{RemoteRequest::Release, 2, false});
         moved = askUntil(own.get(), RemoteRequest{}, contains("Port 1, here"));
         // As `kill` or systemd would end it.
         kill(getpid(), SIGTERM);
@@ -92,6 +95,8 @@ TEST_F(RunningProgram, AnswersTheCommandLineMovesAPortAndSignsOffOnSigterm) {
               "Switch connected.\nPort 1, on the other computer: (no device)\nPort 2, here: SanDisk Cruzer\n");
     EXPECT_EQ(claimed.exitStatus, exit_status::kDone);
     EXPECT_EQ(claimed.text, "Port 1: moving here.\n");
+    EXPECT_EQ(meanwhile.exitStatus, exit_status::kRefused);
+    EXPECT_EQ(meanwhile.text, "Another move is waiting for the switch; try again in a moment.\n");
     EXPECT_EQ(moved.text, "Switch connected.\nPort 1, here: Logitech Receiver\nPort 2, here: SanDisk Cruzer\n");
     // What it said as the switch changed: the status, each time it read anew.
     ASSERT_FALSE(said.empty());

@@ -55,10 +55,10 @@ TEST_F(RequestBus, NobodyRunningIsExitStatusThree) {
 }
 
 TEST_F(RequestBus, EachRequestReachesTheRunningPivoraAndItsAnswerComesBack) {
-    RequestService service(running.get(), [&](const RemoteRequest& request) {
+    RequestService service(running.get(), [&](const RemoteRequest& request, const RequestService::Reply& reply) {
         asked.push_back(request);
-        return RemoteAnswer{request.verb == RemoteRequest::Claim ? exit_status::kRefused : exit_status::kDone,
-                            "answer " + std::to_string(asked.size()) + "\n"};
+        reply(RemoteAnswer{request.verb == RemoteRequest::Claim ? exit_status::kRefused : exit_status::kDone,
+                           "answer " + std::to_string(asked.size()) + "\n"});
     });
     ASSERT_TRUE(service.start());
 
@@ -75,12 +75,44 @@ TEST_F(RequestBus, EachRequestReachesTheRunningPivoraAndItsAnswerComesBack) {
 }
 
 TEST_F(RequestBus, ASecondPivoraCannotTakeTheNameAndTheFirstKeepsAnswering) {
-    RequestService first(running.get(), [](const RemoteRequest&) { return RemoteAnswer{0, "first\n"}; });
+    RequestService first(running.get(), [](const RemoteRequest&, const RequestService::Reply& reply) {
+        reply(RemoteAnswer{0, "first\n"});
+    });
     ASSERT_TRUE(first.start());
     const GObjectHandle<GDBusConnection> other = bus.connect();
-    RequestService second(other.get(), [](const RemoteRequest&) { return RemoteAnswer{0, "second\n"}; });
+    RequestService second(other.get(), [](const RemoteRequest&, const RequestService::Reply& reply) {
+        reply(RemoteAnswer{0, "second\n"});
+    });
     EXPECT_FALSE(second.start());
     EXPECT_EQ(ask(RemoteRequest{}).text, "first\n");
+}
+
+// A move is answered once the control has judged it: the reply may come
+// later, from the main context; one dropped unanswered tells the caller at
+// once rather than leave it waiting out its time.
+TEST_F(RequestBus, AReplyMayComeLaterAndOneNeverGivenIsNoAnswer) {
+    std::vector<RequestService::Reply> held;
+    RequestService service(running.get(), [&](const RemoteRequest&, RequestService::Reply reply) {
+        held.push_back(std::move(reply));
+        if (held.size() == 1) {
+            g_idle_add(
+                [](gpointer data) {
+                    auto& replies = *static_cast<std::vector<RequestService::Reply>*>(data);
+                    replies.front()(RemoteAnswer{exit_status::kRefused, "later\n"});
+                    return G_SOURCE_REMOVE;
+                },
+                &held);
+        } else {
+            held.clear();
+        }
+    });
+    ASSERT_TRUE(service.start());
+    const RemoteAnswer later = ask(RemoteRequest{RemoteRequest::Claim, 1, false});
+    EXPECT_EQ(later.exitStatus, exit_status::kRefused);
+    EXPECT_EQ(later.text, "later\n");
+    const RemoteAnswer none = ask(RemoteRequest{RemoteRequest::Claim, 1, false});
+    EXPECT_EQ(none.exitStatus, exit_status::kNotRunning);
+    EXPECT_EQ(none.text, "Pivora did not answer.\n");
 }
 
 // A second start asks the running Pivora to show its window: shown by one
@@ -94,7 +126,7 @@ TEST_F(RequestBus, ShowBringsUpTheWindowOfTheOneRunning) {
     EXPECT_EQ(show(), std::nullopt);
     int shows = 0;
     {
-        RequestService withWindow(running.get(), [](const RemoteRequest&) { return RemoteAnswer{}; }, [&] {
+        RequestService withWindow(running.get(), [](const RemoteRequest&, const RequestService::Reply&) {}, [&] {
             ++shows;
             return true;
         });
@@ -102,7 +134,7 @@ TEST_F(RequestBus, ShowBringsUpTheWindowOfTheOneRunning) {
         EXPECT_EQ(show(), std::optional<bool>(true));
         EXPECT_EQ(shows, 1);
     }
-    RequestService headless(running.get(), [](const RemoteRequest&) { return RemoteAnswer{}; });
+    RequestService headless(running.get(), [](const RemoteRequest&, const RequestService::Reply&) {});
     ASSERT_TRUE(headless.start());
     EXPECT_EQ(show(), std::optional<bool>(false));
 }
@@ -111,9 +143,9 @@ TEST_F(RequestBus, ShowBringsUpTheWindowOfTheOneRunning) {
 // refused before it reaches the control, and an answer's text that is not
 // UTF-8 still travels.
 TEST_F(RequestBus, WhatNoCommandLineSendsIsRefusedAndTextIsMadeValid) {
-    RequestService service(running.get(), [&](const RemoteRequest& request) {
+    RequestService service(running.get(), [&](const RemoteRequest& request, const RequestService::Reply& reply) {
         asked.push_back(request);
-        return RemoteAnswer{0, "Port 2 \xFF\xFE\n"};
+        reply(RemoteAnswer{0, "Port 2 \xFF\xFE\n"});
     });
     ASSERT_TRUE(service.start());
     struct Raw {

@@ -131,6 +131,83 @@ INSTANTIATE_TEST_SUITE_P(Requests, RefusedRequest,
                                            RefusedCase{"TogglePending", 1, 10}),
                          [](const auto& param) { return std::string(param.param.why); });
 
+// A move the user asks for (the tray menu, the command line) is judged by the
+// control as it takes it up, and its asker told; a refused one sends nothing.
+struct JudgedCase {
+    const char* name;
+    void (*before)(SwitchControl&);
+    Command asked;
+    Verdict verdict;
+};
+
+void asItIs(SwitchControl&) {}
+void noSwitchShown(SwitchControl& control) {
+    control.onDeviceChange();
+    control.controlTick(0);  // finds no controller: the panel is cleared
+}
+void reconnecting(SwitchControl& control) { control.onDeviceChange(); }
+void claimPending(SwitchControl& control) { control.pendingAction = 11; }
+
+class AskedMove : public Claims, public ::testing::WithParamInterface<JudgedCase> {};
+
+TEST_P(AskedMove, IsJudgedOnTheControlsOwnState) {
+    connect(Form::TwoPort, 0x08);  // port 3 over there, port 2 here
+    if (GetParam().before == noSwitchShown) sw.hostA.hid.unplug(sw.controllerOnA);
+    GetParam().before(control);
+    const std::uint64_t asked = now();
+    const std::uint32_t ticket = loop.ask(GetParam().asked, 0);
+    runUntil(now());
+    ASSERT_EQ(loop.verdictsGiven().size(), 1u);
+    EXPECT_EQ(loop.verdictsGiven().front().first, (TicketVerdict{ticket, GetParam().verdict}));
+    EXPECT_EQ(loop.verdictsGiven().front().second, asked) << "told before the request's pause";
+    if (GetParam().verdict != Verdict::Started) {
+        EXPECT_TRUE(written(asked).empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verdicts, AskedMove,
+    ::testing::Values(JudgedCase{"Claim", asItIs, Command{Command::Claim, 3}, Verdict::Started},
+                      JudgedCase{"Release", asItIs, Command{Command::Release, 2}, Verdict::Started},
+                      JudgedCase{"Toggle", asItIs, Command{Command::ToggleAll}, Verdict::Started},
+                      JudgedCase{"ClaimOfAPortHere", asItIs, Command{Command::Claim, 2}, Verdict::AlreadyHere},
+                      JudgedCase{"ReleaseOfAPortThere", asItIs, Command{Command::Release, 3}, Verdict::AlreadyThere},
+                      JudgedCase{"PortTheSwitchLacks", asItIs, Command{Command::Claim, 0}, Verdict::NoSuchPort},
+                      JudgedCase{"NoSwitch", noSwitchShown, Command{Command::Claim, 3}, Verdict::NoSwitch},
+                      JudgedCase{"ToggleWithNoSwitch", noSwitchShown, Command{Command::ToggleAll}, Verdict::NoSwitch},
+                      JudgedCase{"JustAfterADeviceChange", reconnecting, Command{Command::Claim, 3},
+                                 Verdict::Reconnecting},
+                      JudgedCase{"WhileAClaimWaits", claimPending, Command{Command::Release, 2}, Verdict::Waiting},
+                      JudgedCase{"ToggleWhileAClaimWaits", claimPending, Command{Command::ToggleAll},
+                                 Verdict::Waiting}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A move under way is not asked for again until the panel shows it done: a
+// second release would run the flow twice, a toggle would send back what is
+// coming.
+TEST_F(Claims, AMoveUnderWayIsNotStartedAgain) {
+    sw.hub.plugDevice(2, 0x0781, 0x5567, "SanDisk Cruzer");
+    connect(Form::TwoPort, 0x08);
+    click(1006);  // port 2 goes
+    const std::uint64_t asked = now();
+    const std::uint32_t again = loop.ask(Command{Command::Release, 2}, 0);
+    const std::uint32_t toggle = loop.ask(Command{Command::ToggleAll}, 0);
+    runUntil(now());
+    ASSERT_EQ(loop.verdictsGiven().size(), 2u);
+    EXPECT_EQ(loop.verdictsGiven()[0].first, (TicketVerdict{again, Verdict::Moving}));
+    EXPECT_EQ(loop.verdictsGiven()[1].first, (TicketVerdict{toggle, Verdict::Moving}));
+    runTicks(1);
+    EXPECT_EQ(written(asked), (std::vector<std::string>{"StatusQuery", "ReleaseGrant 04", "ReleaseDone 04"}))
+        << "one flow";
+
+    // Once the panel shows where the ports are, moves are taken again.
+    runUntil(now() + 9000);
+    ASSERT_EQ(control.movingPorts, 0);
+    const std::uint32_t back = loop.ask(Command{Command::Claim, 2}, 0);
+    runUntil(now());
+    EXPECT_EQ(loop.verdictsGiven().back().first, (TicketVerdict{back, Verdict::Started}));
+}
+
 // Each claim arrow claims its own row's port; a TwoPort switch has no
 // ports for rows 3 and 4.
 struct ButtonCase {

@@ -7,6 +7,7 @@
 #include "settings/start_with_windows.h"
 #include "settings/user_settings.h"
 #include "switch_dialog_fixture.h"
+#include "ui/port_summary.h"
 #include "ui/tray_menu_items.h"
 
 namespace pivora::test {
@@ -60,26 +61,49 @@ TEST_F(TrayMenu, ListsThePortsAndMovesTheChosenOneAsItsArrowWould) {
     connect();
     const std::vector<std::string> menu = choose(tray::Dismissed);
     EXPECT_TRUE(has(menu, "flags 0 id 31 Port &1 ? on the other computer"));
-    EXPECT_TRUE(has(menu, "flags 0 id 32 Port &2 ? SanDisk Cruzer && Co ? here")) << "& is no shortcut mark";
+    EXPECT_TRUE(has(menu, "flags 0 id 42 Port &2 ? SanDisk Cruzer && Co ? here")) << "& is no shortcut mark";
     EXPECT_TRUE(has(menu, "flags 0 id 10 &Move all ports"));
     EXPECT_FALSE(has(menu, "No switch connected"));
 
     // Port 1 is there: choosing it claims it; while that is under way it
     // cannot be chosen again.
-    choose(tray::FirstPort + 1);
+    choose(tray::ClaimPort + 1);
     EXPECT_EQ(panel().ports[3].claim, ArrowImage::Pending);
     EXPECT_TRUE(has(choose(tray::Dismissed), "flags 1 id 31 Port &1"));
     settle();
     EXPECT_EQ(sw.firmware.rawMask(), 0x00) << "port 1 came here";
 
     // Port 2 is here: choosing it hands it over.
-    choose(tray::FirstPort + 2);
+    choose(tray::ReleasePort + 2);
     settle();
     EXPECT_EQ(sw.firmware.rawMask(), 0x04);
 
     choose(tray::MoveAll);
     settle();
     EXPECT_EQ(sw.firmware.rawMask(), 0x00) << "as the double tap: what is there comes here";
+}
+
+// The menu holds still while it is open, and its port line says which way
+// it moves the port: chosen after the port moved anyway, it moves nothing,
+// and the balloon says so.
+TEST_F(TrayMenu, AStaleLineMovesNothingAndSaysSo) {
+    connect();
+    EXPECT_TRUE(has(choose(tray::Dismissed), "id 42 Port &2 ? SanDisk Cruzer && Co ? here"));
+    // While the menu is open, the other computer takes port 2.
+    sw.firmware.sendRaw(Host::A, sim::WireReport{2, code::ReleaseRequest, 0x04, 0, 0, 0, 0, 0});
+    settle();
+    ASSERT_EQ(sw.firmware.rawMask(), 0x0C);
+    ASSERT_FALSE(summarize(panel()).ports.at(1).here);
+    windows.traysModified.clear();
+
+    const std::uint64_t chosen = now();
+    choose(tray::ReleasePort + 2);
+    settle();
+    EXPECT_EQ(sw.firmware.rawMask(), 0x0C) << "port 2 stays on the other computer";
+    EXPECT_FALSE(has(written(chosen), "ClaimPorts")) << "no claim";
+    ASSERT_EQ(windows.traysModified.size(), 1u);
+    EXPECT_STREQ(windows.traysModified[0].infoTitle, "Port 2 did not move");
+    EXPECT_STREQ(windows.traysModified[0].info, "Port 2 is on the other computer already.");
 }
 
 TEST_F(TrayMenu, StartWithWindowsWritesAndRemovesTheRunEntry) {
@@ -110,7 +134,7 @@ TEST_F(TrayMenu, DoubleTapKeysAreChosenAndTheHookWatchesOnlyThem) {
 TEST_F(TrayMenu, ABalloonTellsOfAMoveUnlessNotificationsAreOff) {
     connect();
     EXPECT_TRUE(windows.traysModified.empty()) << "the ports found at the start are no news";
-    choose(tray::FirstPort + 2);
+    choose(tray::ReleasePort + 2);
     settle();
     ASSERT_EQ(windows.traysModified.size(), 1u);
     const TrayIconRecord& balloon = windows.traysModified[0];
@@ -120,7 +144,7 @@ TEST_F(TrayMenu, ABalloonTellsOfAMoveUnlessNotificationsAreOff) {
 
     choose(tray::Notifications);
     EXPECT_FALSE(UserSettings(userRegistry).notifications());
-    choose(tray::FirstPort + 2);
+    choose(tray::ClaimPort + 2);
     settle();
     EXPECT_EQ(sw.firmware.rawMask(), 0x08) << "port 2 is back";
     EXPECT_EQ(windows.traysModified.size(), 1u) << "and nothing said of it";

@@ -66,22 +66,43 @@ VirtualControl::VirtualControl(sim::VirtualClock& clock, Platform& platform)
     : VirtualLoop(clock, [this](const Command& command) { control.handle(command); }),
       control(
           platform, [this](const PanelState& panel) { published(panel); },
-          [this](const Command& command) { postCommand(command); }) {}
+          [this](const Command& command) { postCommand(command); },
+          [this](const TicketVerdict& verdict) { told(verdict); }) {}
 
 VirtualControl::VirtualControl(sim::VirtualClock& clock, HostSystem& host)
     : VirtualLoop(clock, [this](const Command& command) { control.handle(command); }),
       control(
           host, [this](const PanelState& panel) { published(panel); },
-          [this](const Command& command) { postCommand(command); }) {}
+          [this](const Command& command) { postCommand(command); },
+          [this](const TicketVerdict& verdict) { told(verdict); }) {}
 
 void VirtualControl::published(const PanelState& panel) {
     published_.push_back({panel, clock_.now()});
-    if (panelChanged_) panelChanged_();
+    if (news_) news_();
 }
 
-void VirtualControl::start(std::function<void()> panelChanged) {
-    panelChanged_ = std::move(panelChanged);
+void VirtualControl::told(const TicketVerdict& verdict) {
+    verdicts_.push_back(verdict);
+    given_.emplace_back(verdict, clock_.now());
+    if (news_) news_();
+}
+
+void VirtualControl::start(std::function<void()> news) {
+    news_ = std::move(news);
     startLoop();
+}
+
+std::uint32_t VirtualControl::ask(Command command, std::uint32_t boundMs) {
+    command.ticket = ++lastTicket_;
+    command.expiresAt = boundMs != 0 ? clock_.now() + boundMs : 0;
+    postCommand(command);
+    return command.ticket;
+}
+
+std::vector<TicketVerdict> VirtualControl::takeVerdicts() {
+    std::vector<TicketVerdict> taken;
+    taken.swap(verdicts_);
+    return taken;
 }
 
 PanelState VirtualControl::panel() const { return published_.empty() ? PanelState{} : published_.back().panel; }

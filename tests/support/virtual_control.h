@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "control/control_loop.h"
@@ -80,19 +81,28 @@ public:
 
     const std::vector<PublishedPanel>& published() const { return published_; }
 
-    void start(std::function<void()> panelChanged) override;
+    void start(std::function<void()> news) override;
     void post(const Command& command) override { postCommand(command); }
+    std::uint32_t ask(Command command, std::uint32_t boundMs) override;
     bool postAndWait(const Command& command, std::uint32_t timeoutMs) override {
         return runUntilHandled(postCommand(command), timeoutMs);
     }
     PanelState panel() const override;
+    std::vector<TicketVerdict> takeVerdicts() override;
     void stop() override { runToStop(); }
+
+    // Every verdict given, with when, whether taken or not.
+    const std::vector<std::pair<TicketVerdict, std::uint64_t>>& verdictsGiven() const { return given_; }
 
 private:
     void published(const PanelState& panel);
+    void told(const TicketVerdict& verdict);
 
-    std::function<void()> panelChanged_;
+    std::function<void()> news_;
     std::vector<PublishedPanel> published_;
+    std::vector<TicketVerdict> verdicts_;
+    std::vector<std::pair<TicketVerdict, std::uint64_t>> given_;
+    std::uint32_t lastTicket_ = 0;
 };
 
 }  // namespace pivora::test

@@ -79,7 +79,8 @@ int runDesktop(const StartOptions& options, const LinuxRoots& roots, const Watch
     LinuxProgram program(control, session.get(), system.get(),
                          [](const std::string& text) { say(stderr, text); },
                          ProgramFace{[&shell](const PanelState& panel) { shell.panelChanged(panel); },
-                                     [&shell] { return shell.show(); }});
+                                     [&shell] { return shell.show(); },
+                                     [&shell](const TicketVerdict& told) { shell.verdict(told); }});
     running = &program;
     shell.start();
     const std::unique_ptr<DesktopWatcher> watcher = watch ? watch(shell, session.get()) : nullptr;

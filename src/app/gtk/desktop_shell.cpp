@@ -1,5 +1,6 @@
 #include "app/gtk/desktop_shell.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/gtk/tray_host.h"
@@ -11,6 +12,8 @@
 namespace pivora {
 
 namespace {
+
+constexpr std::size_t kMaxMenuMovesWaiting = 16;
 
 // Device names come from sysfs and udev as UTF-8; anything else is mended
 // rather than dropped.
@@ -57,9 +60,29 @@ void DesktopShell::panelChanged(const PanelState& panel) {
         busyNoticesShown_ = panel.busyNotices;
         busyNotice_.show();
     }
-    if (const std::optional<Balloon> balloon = notices_.next(panel))
-        if (parts_.settings.read().notifications) notifier_.show(*balloon);
+    if (const std::optional<Balloon> balloon = notices_.next(panel)) notify(*balloon);
     if (tray_) tray_->refresh();
+}
+
+void DesktopShell::verdict(const TicketVerdict& told) {
+    const auto chosen = std::find_if(menuMoves_.begin(), menuMoves_.end(),
+                                     [&told](const MenuMove& move) { return move.ticket == told.ticket; });
+    if (chosen == menuMoves_.end()) return;
+    const int number = chosen->number;
+    menuMoves_.erase(chosen);
+    // A move that started shows as it goes; one that did not is said.
+    if (told.verdict != Verdict::Started) notify(refusedMoveBalloon(told.verdict, number));
+}
+
+void DesktopShell::notify(const Balloon& balloon) {
+    if (parts_.settings.read().notifications) notifier_.show(balloon);
+}
+
+void DesktopShell::askFromMenu(const Command& move, int number) {
+    // Only a notification depends on the oldest, should the control never answer.
+    if (menuMoves_.size() >= kMaxMenuMovesWaiting) menuMoves_.erase(menuMoves_.begin());
+    // Made whenever the control gets to it, as a click on an arrow is.
+    menuMoves_.push_back(MenuMove{parts_.control.ask(move, 0), number});
 }
 
 bool DesktopShell::show() {
@@ -85,15 +108,14 @@ std::vector<TrayMenuItem> DesktopShell::menuItems() const {
 }
 
 void DesktopShell::choose(int command) {
-    if (command > tray::FirstPort && command <= tray::FirstPort + 4) {
-        if (const std::optional<Command> move = portLineCommand(summarize(parts_.control.panel()), command))
-            parts_.control.post(*move);
+    if (const std::optional<Command> move = portLineCommand(command)) {
+        askFromMenu(*move, userNumberOf(move->value));
         return;
     }
     DesktopChoices stored = parts_.settings.read();
     switch (command) {
         case tray::MoveAll:
-            parts_.control.post(Command{Command::ToggleAll});
+            askFromMenu(Command{Command::ToggleAll}, 0);
             break;
         case tray::StartWithWindows:
             parts_.autostart.set(!parts_.autostart.enabled());

@@ -51,6 +51,9 @@ public:
     // menu button; the double tap armed as the settings say.
     void start();
     void panelChanged(const PanelState& panel);
+    // The control's verdict on a move: one chosen from the menu that was not
+    // made is said.
+    void verdict(const TicketVerdict& told);
     // A second start: the window brought up.
     bool show();
     // A word the user must see (a refused controller node): a notification
@@ -69,6 +72,10 @@ public:
 private:
     void armDoubleTap();
     void showAbout();
+    // A move chosen from the menu, for the user's port `number` (0 for
+    // every port).
+    void askFromMenu(const Command& move, int number);
+    void notify(const Balloon& balloon);
 
     Parts parts_;
     PanelWindow window_;
@@ -79,8 +86,13 @@ private:
     std::unique_ptr<LockKeyWatch> doubleTap_;
     bool doubleTapWatched_ = false;
     GtkMenuHandle buttonMenu_;
-    PanelState panel_;
     std::uint32_t busyNoticesShown_ = 0;
+    // Moves chosen from the menu whose verdict is still to come.
+    struct MenuMove {
+        std::uint32_t ticket;
+        int number;
+    };
+    std::vector<MenuMove> menuMoves_;
 };
 
 }  // namespace pivora

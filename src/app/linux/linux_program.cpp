@@ -3,10 +3,10 @@
 #include <glib-unix.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "app/linux/request_service.h"
 #include "platform/linux/logind_sleep_watch.h"
 #include "platform/linux/udev_watch.h"
 #include "remote/remote_answer.h"
@@ -19,6 +19,9 @@ namespace {
 // How long the control may take to sign off before logind goes on: the
 // window waits as long for the same on Windows.
 constexpr std::uint32_t kSignOffWaitMs = 3000;
+// Command lines waiting for the control's verdict; each waits only a few
+// seconds, so only a flood of requests meets this.
+constexpr std::size_t kMaxCommandLinesWaiting = 16;
 
 }  // namespace
 
@@ -34,12 +37,14 @@ LinuxProgram::LinuxProgram(ControlPort& control, GDBusConnection* session, GDBus
 LinuxProgram::~LinuxProgram() {
     control_.stop();
     const std::lock_guard<std::mutex> hold(pendingLock_);
-    if (pendingPanel_ != 0) g_source_remove(pendingPanel_);
+    if (pendingNews_ != 0) g_source_remove(pendingNews_);
 }
 
 bool LinuxProgram::run() {
     RequestService requests(
-        session_, [this](const RemoteRequest& request) { return answer(request); }, face_.show);
+        session_,
+        [this](const RemoteRequest& request, RequestService::Reply reply) { answer(request, std::move(reply)); },
+        face_.show);
     if (!requests.start()) {
         say_("Pivora is already running in this session.\n");
         return false;
@@ -70,32 +75,60 @@ bool LinuxProgram::run() {
     const guint terminated = g_unix_signal_add(SIGTERM, onSignal, this);
 
     control_.start([this] {
-        // From the control's thread: the panel is shown on the main context's.
+        // From the control's thread: the news is taken on the main context's.
         const std::lock_guard<std::mutex> hold(pendingLock_);
-        if (pendingPanel_ == 0) pendingPanel_ = g_idle_add(onPanelChanged, this);
+        if (pendingNews_ == 0) pendingNews_ = g_idle_add(onNews, this);
     });
     g_main_loop_run(loop_.get());
     g_source_remove(interrupted);
     g_source_remove(terminated);
     control_.stop();
+    // The moves that waited before the control's end are answered; any left
+    // are answered as not made when their replies go.
+    tellVerdicts();
+    waiting_.clear();
     return true;
 }
 
 void LinuxProgram::stop() { g_main_loop_quit(loop_.get()); }
 
-RemoteAnswer LinuxProgram::answer(const RemoteRequest& request) {
-    const RemoteDecision decision = decide(request, summarize(control_.panel()));
-    if (decision.command) control_.post(*decision.command);
-    return decision.answer;
+void LinuxProgram::answer(const RemoteRequest& request, RequestService::Reply reply) {
+    if (request.verb == RemoteRequest::Status) {
+        reply(statusAnswer(request, summarize(control_.panel())));
+        return;
+    }
+    if (waiting_.size() >= kMaxCommandLinesWaiting) {
+        // Never asked of the control, so certainly not made.
+        reply(moveAnswer(request, Verdict::TooLate, SwitchSummary{}));
+        return;
+    }
+    const std::uint32_t ticket = control_.ask(moveCommand(request), kMoveAnswerBoundMs);
+    waiting_.push_back(WaitingMove{ticket, request, std::move(reply)});
 }
 
-gboolean LinuxProgram::onPanelChanged(gpointer self) {
+void LinuxProgram::tellVerdicts() {
+    for (const TicketVerdict& told : control_.takeVerdicts()) {
+        const auto asked = std::find_if(waiting_.begin(), waiting_.end(),
+                                        [&told](const WaitingMove& move) { return move.ticket == told.ticket; });
+        if (asked == waiting_.end()) {
+            // Not the command line's: the face asked for it.
+            if (face_.verdict) face_.verdict(told);
+            continue;
+        }
+        const WaitingMove move = std::move(*asked);
+        waiting_.erase(asked);
+        move.reply(moveAnswer(move.request, told.verdict, summarize(control_.panel())));
+    }
+}
+
+gboolean LinuxProgram::onNews(gpointer self) {
     auto* program = static_cast<LinuxProgram*>(self);
     {
         const std::lock_guard<std::mutex> hold(program->pendingLock_);
-        program->pendingPanel_ = 0;
+        program->pendingNews_ = 0;
     }
     program->panelChanged();
+    program->tellVerdicts();
     return G_SOURCE_REMOVE;
 }
 
@@ -110,7 +143,7 @@ void LinuxProgram::panelChanged() {
         return;
     }
     // What `pivora status` would print, each time it reads differently.
-    const std::string shown = decide(RemoteRequest{}, summarize(control_.panel())).answer.text;
+    const std::string shown = statusAnswer(RemoteRequest{}, summarize(control_.panel())).text;
     if (shown == lastShown_) return;
     lastShown_ = shown;
     say_(shown);

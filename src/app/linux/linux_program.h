@@ -5,19 +5,23 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "control/control_port.h"
 #include "control/panel_state.h"
+#include "app/linux/request_service.h"
 #include "platform/linux/gio_handles.h"
 #include "remote/remote_request.h"
 
 namespace pivora {
 
 // What a program with a window adds to the one without: each new panel is
-// its to show, on the main context, and a second start brings it up.
+// its to show, on the main context, a second start brings it up, and the
+// verdicts on the moves it asked for are its to tell.
 struct ProgramFace {
     std::function<void(const PanelState&)> panelChanged;
     std::function<bool()> show;
+    std::function<void(const TicketVerdict&)> verdict;
 };
 
 // `pivora run`: the control on its own thread, and around it on the default
@@ -42,13 +46,15 @@ public:
     // Ends run() from the main context's thread.
     void stop();
 
-    // The command line's request, decided from the switch as last published.
-    RemoteAnswer answer(const RemoteRequest& request);
+    // The command line's request: a status answered from the switch as last
+    // published, a move once the control has judged it.
+    void answer(const RemoteRequest& request, RequestService::Reply reply);
 
 private:
-    static gboolean onPanelChanged(gpointer self);
+    static gboolean onNews(gpointer self);
     static gboolean onSignal(gpointer self);
     void panelChanged();
+    void tellVerdicts();
 
     ControlPort& control_;
     GDBusConnection* session_;
@@ -57,8 +63,15 @@ private:
     ProgramFace face_;
     GMainLoopHandle loop_;
     std::mutex pendingLock_;
-    guint pendingPanel_ = 0;  // the idle source that shows the new panel, if any
+    guint pendingNews_ = 0;  // the idle source that takes the control's news, if any
     std::string lastShown_;
+    // Command lines waiting for the control's verdict on their move.
+    struct WaitingMove {
+        std::uint32_t ticket;
+        RemoteRequest request;
+        RequestService::Reply reply;
+    };
+    std::vector<WaitingMove> waiting_;
 };
 
 }  // namespace pivora

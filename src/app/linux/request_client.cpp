@@ -10,7 +10,9 @@
 namespace pivora {
 
 namespace {
-constexpr gint kAnswerWaitMs = 5000;
+// A move is answered once the running Pivora's control has judged it, which
+// it does within kMoveAnswerBoundMs.
+constexpr gint kAnswerWaitMs = 10000;
 }
 
 RemoteAnswer askRunningPivora(GDBusConnection* bus, const RemoteRequest& request) {

@@ -1,6 +1,7 @@
 #include "app/linux/request_service.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -36,9 +37,36 @@ struct NodeInfoRelease {
     void operator()(GDBusNodeInfo* info) const { g_dbus_node_info_unref(info); }
 };
 
+// A call to answer: the invocation is the caller's one chance of a reply,
+// and each of its return functions takes it over. One never answered is
+// answered with an error as it goes, so the caller is not left waiting.
+class PendingCall {
+public:
+    explicit PendingCall(GDBusMethodInvocation* invocation) : invocation_(invocation) {}
+    ~PendingCall() {
+        if (invocation_ != nullptr)
+            g_dbus_method_invocation_return_error_literal(invocation_, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
+                                                          "Pivora stopped before it answered");
+    }
+    PendingCall(const PendingCall&) = delete;
+    PendingCall& operator=(const PendingCall&) = delete;
+
+    void answer(const RemoteAnswer& answer) {
+        if (invocation_ == nullptr) return;
+        // A D-Bus string must be UTF-8 throughout; the answer is, but a name
+        // the system gave is never trusted that far.
+        const GCharHandle text(g_utf8_make_valid(answer.text.data(), static_cast<gssize>(answer.text.size())));
+        GVariant* value = g_variant_new("(is)", static_cast<gint32>(answer.exitStatus), text.get());
+        g_dbus_method_invocation_return_value(std::exchange(invocation_, nullptr), value);
+    }
+
+private:
+    GDBusMethodInvocation* invocation_;
+};
+
 }  // namespace
 
-RequestService::RequestService(GDBusConnection* bus, std::function<RemoteAnswer(const RemoteRequest&)> answer,
+RequestService::RequestService(GDBusConnection* bus, std::function<void(const RemoteRequest&, Reply)> answer,
                                std::function<bool()> show)
     : bus_(bus), answer_(std::move(answer)), show_(std::move(show)) {}
 
@@ -90,12 +118,8 @@ void RequestService::onCall(GDBusConnection*, const gchar*, const gchar*, const 
                                                       "no such request");
         return;
     }
-    const RemoteAnswer answer = service->answer_(*request);
-    // A D-Bus string must be UTF-8 throughout; the answer is, but a name the
-    // system gave is never trusted that far.
-    const GCharHandle text(g_utf8_make_valid(answer.text.data(), static_cast<gssize>(answer.text.size())));
-    g_dbus_method_invocation_return_value(
-        invocation, g_variant_new("(is)", static_cast<gint32>(answer.exitStatus), text.get()));
+    const auto call = std::make_shared<PendingCall>(invocation);
+    service->answer_(*request, [call](const RemoteAnswer& answer) { call->answer(answer); });
 }
 
 }  // namespace pivora

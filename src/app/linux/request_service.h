@@ -15,9 +15,14 @@ namespace pivora {
 // default GLib main context.
 class RequestService {
 public:
-    // `answer` decides a request and starts what it asks for, at once;
-    // `show`, if given, brings up the window and says whether there is one.
-    RequestService(GDBusConnection* bus, std::function<RemoteAnswer(const RemoteRequest&)> answer,
+    // Gives a request's answer, once, on the same thread; dropped unused, it
+    // answers the caller with an error rather than leave it waiting.
+    using Reply = std::function<void(const RemoteAnswer&)>;
+
+    // `answer` takes a request and replies to it, then or later (when the
+    // control has judged a move); `show`, if given, brings up the window and
+    // says whether there is one.
+    RequestService(GDBusConnection* bus, std::function<void(const RemoteRequest&, Reply)> answer,
                    std::function<bool()> show = nullptr);
     ~RequestService();
     RequestService(const RequestService&) = delete;
@@ -33,7 +38,7 @@ private:
                        gpointer self);
 
     GDBusConnection* bus_;
-    std::function<RemoteAnswer(const RemoteRequest&)> answer_;
+    std::function<void(const RemoteRequest&, Reply)> answer_;
     std::function<bool()> show_;
     guint registration_ = 0;
     bool ownsName_ = false;
