@@ -28,7 +28,8 @@ namespace pivora::test {
 namespace fs = std::filesystem;
 
 constexpr const char* kControllerUevent =
-    "DRIVER=hid-generic\nHID_ID=0003:000004B4:0000120D\nHID_NAME=Cypress USB Switch\nHID_PHYS=usb-0000:00:14.0-2/input0\n";
+    "DRIVER=hid-generic\nHID_ID=0003:000004B4:0000120D\nHID_NAME=USB Switch Controller\n"
+    "HID_PHYS=usb-0000:00:14.0-2/input0\n";
 constexpr const char* kKeyboardUevent = "DRIVER=hid-generic\nHID_ID=0003:0000046D:0000C31C\n";
 
 // A sysfs and a /dev rendered into a fresh temporary directory, laid out as

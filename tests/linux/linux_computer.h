@@ -192,7 +192,7 @@ protected:
             sysfs.hub("usb1", 0x1d6b, 0x0002, 2).hub("1-1", 0x0424, 0x2524, sim::SwitchHub::kPorts);
             const int controllerPort = sw.hub.controllerPort(sim::Host::B);
             sysfs.device(controllerPort >= 0 ? "1-1." + std::to_string(controllerPort + 1) : "1-2", 0x04B4, 0x120D,
-                         "Cypress", "USB Switch");
+                         "USB Switch", "Controller");
             rendered = true;
         }
         for (int port = 0; port < sim::SwitchHub::kPorts; ++port) {

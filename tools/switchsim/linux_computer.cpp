@@ -24,7 +24,7 @@ constexpr const char* kBusyError = "org.freedesktop.UDisks2.Error.DeviceBusy";
 constexpr const char* kNode = "hidraw0";
 // The controller's HID device as the kernel describes it in its uevent.
 constexpr const char* kControllerUevent =
-    "DRIVER=hid-generic\nHID_ID=0003:000004B4:0000120D\nHID_NAME=Cypress USB Switch\n";
+    "DRIVER=hid-generic\nHID_ID=0003:000004B4:0000120D\nHID_NAME=USB Switch Controller\n";
 // A four-port switch's controller is not on the switch's hub: it reaches the
 // computer through a root port of its own.
 constexpr const char* kOwnRootHub = "usb2";
