@@ -68,20 +68,14 @@ void SwitchControl::refreshPortRow(int port, std::uint8_t ownedPorts) {
             (void)std::snprintf(line, sizeof line, "Found i=%.2X\r\n", static_cast<unsigned>(port));
             host_.trace().line(TraceChannel::Text, line);
         }
-        // The slot follows the device on the port: a new device, even one
-        // from the same maker, is stored so that the other computer names it
-        // and the printer poll finds it.
-        if (slot.valid == 0 || slot.vendorId != vendorId || slot.productId != productId) {
-            slot = PortIdSlot{vendorId, productId, 1};
-            // A store the controller did not keep is tried again by the next
-            // refresh; until then the other computer cannot name the device.
-            if (storeAndVerifyPortId(static_cast<std::uint8_t>(1u << port), vendorId, productId) != 1) slot.valid = 0;
-        }
+        storeOwnPortId(port, vendorId, productId);
         if (hubKind == TwoPort) host_.trace().line(TraceChannel::Text, "End i\r\n");
     } else {
         // The other computer stored what sits on this port; name it if this
         // computer has ever seen such a device.
         slot.valid = 0;
+        // Stores for it wait no longer: when it comes back, it is stored at once.
+        slot.retryWaitMs = 0;
         std::array<char, kWorkSize> known{};
         if (usb.findKnownDevice(slot.vendorId, slot.productId, known.data()) == 1)
             row.name = known.data();

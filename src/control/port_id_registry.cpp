@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "control/switch_control.h"
@@ -14,6 +15,11 @@ constexpr int kLoadReplyLimit = 50;
 constexpr std::uint8_t kPortBits = 0x0F;
 constexpr std::uint8_t kPort3 = 0x08;
 constexpr std::uint8_t kSlot4 = 0x10;
+// A store the controller does not keep costs seconds of paced sends, and
+// the other computer's requests wait behind them: each failure doubles the
+// pause before the next try, up to a minute.
+constexpr std::uint32_t kFirstRetryWaitMs = 1000;
+constexpr std::uint32_t kLongestRetryWaitMs = 60000;
 
 std::uint8_t slotBitOf(std::size_t slot) { return static_cast<std::uint8_t>(1u << slot); }
 }  // namespace
@@ -33,6 +39,25 @@ int SwitchControl::storeAndVerifyPortId(std::uint8_t slotBit, std::uint16_t vend
             return 1;
     }
     return 0;
+}
+
+void SwitchControl::storeOwnPortId(int port, std::uint16_t vendorId, std::uint16_t productId) {
+    PortIdSlot& slot = portIds.at(static_cast<std::size_t>(port));
+    // The slot follows the device on the port: a new device, even one from
+    // the same maker, is stored at once so that the other computer names it
+    // and the printer poll finds it.
+    const bool newDevice = slot.vendorId != vendorId || slot.productId != productId;
+    if (!newDevice && slot.valid != 0) return;
+    // Unsigned: the tick count may wrap between the failure and now.
+    if (!newDevice && slot.retryWaitMs != 0 && clock_.tickCount() - slot.failedAt < slot.retryWaitMs) return;
+
+    const std::uint32_t lastWaitMs = newDevice ? 0 : slot.retryWaitMs;
+    slot = PortIdSlot{vendorId, productId, 1};
+    if (storeAndVerifyPortId(static_cast<std::uint8_t>(1u << port), vendorId, productId) == 1) return;
+    // Until a store holds, the other computer cannot name the device.
+    slot.valid = 0;
+    slot.retryWaitMs = lastWaitMs == 0 ? kFirstRetryWaitMs : std::min(2 * lastWaitMs, kLongestRetryWaitMs);
+    slot.failedAt = clock_.tickCount();
 }
 
 void SwitchControl::loadAllPortIds() {

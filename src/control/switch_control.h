@@ -22,6 +22,10 @@ struct PortIdSlot {
     std::uint16_t vendorId = 0;
     std::uint16_t productId = 0;
     std::uint16_t valid = 0;
+    // A store the controller did not keep waits this long from `failedAt`
+    // before the next try (0: none waiting).
+    std::uint32_t retryWaitMs = 0;
+    std::uint32_t failedAt = 0;
 };
 
 // The switch's control: the controller channel, the USB side, the printer
@@ -107,6 +111,7 @@ public:
 
     // Port ID registry, kept in step with the controller's.
     int storeAndVerifyPortId(std::uint8_t slotBit, std::uint16_t vendorId, std::uint16_t productId);
+    void storeOwnPortId(int port, std::uint16_t vendorId, std::uint16_t productId);
     void loadAllPortIds();
     void clearPortIdSlots(std::uint8_t slotMask);
     void dumpPortIds();

@@ -146,5 +146,37 @@ TEST_F(Panel, UploadThatFailsIsTriedAgainByTheNextRefresh) {
     EXPECT_EQ(sw.firmware.portId(2).productId, 0x5567) << "the other computer can name it now";
 }
 
+// A controller that never keeps a store is asked again after 1, 2, 4 ...
+// seconds, never more than a minute apart; a new device is stored at once.
+TEST_F(Panel, UploadThatKeepsFailingWaitsLongerEachTime) {
+    sw.hub.plugDevice(2, 0x0781, 0x5567, "SanDisk Cruzer");
+    sw.firmware.refuseStores(true);
+    connect(Form::TwoPort);
+    const auto storesDuring = [this](std::uint64_t seconds) {
+        int stores = 0;
+        for (std::uint64_t second = 0; second < seconds; ++second) {
+            sw.clock.sleep(1000);
+            refresh(0x0C);
+            for (const std::string& report : written(writtenSince))
+                stores += report.rfind("StorePortId 04", 0) == 0 ? 1 : 0;
+        }
+        return stores;
+    };
+    // Two tries per failed store: stores at 1, 3, 7, 15, 31, 63 and 123 s
+    // from the first failure, then one a minute.
+    EXPECT_EQ(storesDuring(123), 2 * 7);
+    EXPECT_EQ(storesDuring(180), 2 * 3) << "a minute apart at most";
+
+    sw.hub.unplugDevice(sw.hub.deviceCount() - 1);
+    sw.hub.plugDevice(2, 0x046D, 0xC52B, "USB Receiver");
+    refresh(0x0C);
+    EXPECT_EQ(written(writtenSince).front(), "StorePortId 04 046D C52B") << "a new device does not wait";
+    sw.firmware.refuseStores(false);
+    sw.clock.sleep(1000);
+    refresh(0x0C);
+    EXPECT_EQ(control.portIds[2].valid, 1);
+    EXPECT_EQ(storesDuring(5), 0) << "a store that held is not made again";
+}
+
 }  // namespace
 }  // namespace pivora::test
