@@ -65,6 +65,7 @@ target_sources(pivora_linux_tests PRIVATE
 target_sources(pivora_linux PRIVATE
   src/platform/linux/hidraw_nodes.cpp
   src/platform/linux/hidraw_report_channel.cpp
+  src/platform/linux/hidraw_writer.cpp
 )
 target_sources(pivora_linux_tests PRIVATE
   tests/linux/hidraw_listing_test.cpp

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <array>
@@ -95,14 +96,23 @@ private:
 // are opened for real.
 class StandInNodes {
 public:
+    // How the channel's end writes: as the flags it is opened with say, or
+    // as usbhid's node does, waiting for the device whatever O_NONBLOCK says.
+    enum class Writes { AsOpened, WaitForTheDevice };
+
     // `sendBuffer`: the channel end's SO_SNDBUF, so that a test can fill it.
-    void plug(const std::string& path, int sendBuffer = 4096) {
+    void plug(const std::string& path, int sendBuffer = 4096, Writes writes = Writes::AsOpened) {
         std::array<int, 2> ends{-1, -1};
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends.data()), 0);
         link::PosixFd channelEnd(ends[0]);
         link::PosixFd controllerEnd(ends[1]);
         ASSERT_EQ(::setsockopt(channelEnd.get(), SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof(sendBuffer)), 0);
-        nodes_[path] = {std::move(channelEnd), std::move(controllerEnd)};
+        if (writes == Writes::WaitForTheDevice) {
+            // Reads still never wait: they give up after a millisecond.
+            const timeval readLimit{0, 1000};
+            ASSERT_EQ(::setsockopt(channelEnd.get(), SOL_SOCKET, SO_RCVTIMEO, &readLimit, sizeof(readLimit)), 0);
+        }
+        nodes_[path] = {std::move(channelEnd), std::move(controllerEnd), writes};
     }
 
     // The controller goes: its end closes, as the node does when unplugged.
@@ -127,7 +137,8 @@ public:
             errno = ENOENT;
             return -1;
         }
-        if ((flags & O_NONBLOCK) != 0) ::fcntl(end.get(), F_SETFL, O_NONBLOCK);
+        if ((flags & O_NONBLOCK) != 0 && node->second.writes == Writes::AsOpened)
+            ::fcntl(end.get(), F_SETFL, O_NONBLOCK);
         const int fd = ::fcntl(end.get(), (flags & O_CLOEXEC) != 0 ? F_DUPFD_CLOEXEC : F_DUPFD, 0);
         end = link::PosixFd();
         return fd;
@@ -143,6 +154,7 @@ private:
     struct Node {
         link::PosixFd channelEnd;
         link::PosixFd controllerEnd;
+        Writes writes = Writes::AsOpened;
     };
     std::map<std::string, Node> nodes_;
 };

@@ -2,7 +2,11 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "controller/report_catalogue.h"
 #include "hidraw_fixture.h"
@@ -207,6 +211,61 @@ TEST_F(HidrawOnSwitch, WriteThatCannotGoOutGivesUpAfter2000ms) {
     clock.sleep(1);  // the controller takes what waited
     EXPECT_EQ(firmware.received().size(), static_cast<std::size_t>(written));
     EXPECT_EQ(elapsed([&] { EXPECT_EQ(sendRequest(channel, statusQuery()), 8); }), 20u);
+}
+
+// usbhid's write() waits for the device, up to its own 5 s timeout, whatever
+// O_NONBLOCK says. A device that takes nothing for 5 s costs the control
+// 2000 ms once, and the sends behind the held write fail at once.
+TEST_F(HidrawChannelTest, AWriteTheKernelHoldsIsGivenUpAfter2000ms) {
+    wired = tree.devPath("hidraw0");
+    tree.addNode("hidraw0", kControllerUevent);
+    nodes.plug(wired, 4096, StandInNodes::Writes::WaitForTheDevice);
+    ASSERT_EQ(channel.connectController(), 1);
+    pumping = false;
+    using Clock = std::chrono::steady_clock;
+    // Real milliseconds: the write's bound is the kernel's time, not the control's.
+    const auto takes = [](auto call) {
+        const auto start = Clock::now();
+        call();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+
+    // The device takes everything again 5 s from now, as usbhid's timeout ends the write.
+    const int deviceEnd = nodes.controllerEnd(wired);
+    std::atomic<bool> stop{false};
+    std::thread device([deviceEnd, &stop] {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        std::array<std::uint8_t, 64> bytes{};
+        while (!stop) {
+            if (::recv(deviceEnd, bytes.data(), bytes.size(), MSG_DONTWAIT) <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    int written = 0;
+    int result = 8;
+    std::int64_t spent = 0;
+    while (result == 8 && written < 64) {
+        spent = takes([&] { result = sendRequest(channel, statusQuery()); });
+        if (result == 8) ++written;
+    }
+    EXPECT_EQ(result, 0) << "never given up";
+    EXPECT_GE(spent, 1900);
+    EXPECT_LT(spent, 4000) << "waited for the kernel";
+    EXPECT_LT(takes([&] { EXPECT_EQ(sendRequest(channel, statusQuery()), 0); }), 1000)
+        << "a send behind the held write waits for nothing";
+    const std::pair<TraceChannel, std::string> givenUp{
+        TraceChannel::Text, "HidrawReportChannel: the controller took no report within 2000 ms\r\n"};
+    EXPECT_EQ(std::count(trace.lines().begin(), trace.lines().end(), givenUp), 1);
+
+    // Once the held write has returned, sends go out again.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (result != 8 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        result = sendRequest(channel, statusQuery());
+    }
+    EXPECT_EQ(result, 8);
+    stop = true;
+    device.join();
 }
 
 // The control's timing is the Windows channel's: 400 ms, and what had been

@@ -79,8 +79,11 @@ int HidrawReportChannel::open(const char* path) {
     deniedPath.clear();
     deniedTraced.erase(std::remove(deniedTraced.begin(), deniedTraced.end(), path), deniedTraced.end());
     if (!confirmsListedId(opened.get(), path)) return 0;
+    link::PosixFd forWriter(::fcntl(opened.get(), F_DUPFD_CLOEXEC, 0));
+    if (!forWriter) return 0;
 
     device = std::move(opened);
+    writer = std::make_unique<HidrawWriter>(std::move(forWriter));
     sendBuffer.fill(0);
     arrivedLength = 0;
     readFailed = false;
@@ -115,6 +118,7 @@ void HidrawReportChannel::noteDenied(const char* path) {
 }
 
 int HidrawReportChannel::close() {
+    writer.reset();
     device = link::PosixFd();
     arrivedLength = 0;
     readFailed = false;
@@ -184,12 +188,20 @@ int HidrawReportChannel::send(const std::uint8_t* report, std::uint32_t length) 
     trace_.report(TraceChannel::ReportsWritten, sendBuffer.data(), reportLength);
     const std::uint32_t start = clock_.tickCount();
     for (;;) {
-        const ssize_t written = ::write(device.get(), sendBuffer.data(), reportLength);
+        // The last try, at the bound, still gets a step's wait to be told of.
+        const std::uint32_t spent = std::min(clock_.tickCount() - start, kSendLimitMs);
+        const ssize_t written =
+            writer->write(sendBuffer.data(), reportLength, std::max(kSendLimitMs - spent, kSendStepMs));
         if (written > 0) {
             clock_.sleep(pacingAfterMs(sendBuffer[1]));
             return static_cast<int>(written);
         }
-        // Only a full output queue is worth waiting for.
+        if (written < 0 && errno == ETIMEDOUT) {
+            trace_.line(TraceChannel::Text, "HidrawReportChannel: the controller took no report within 2000 ms\r\n");
+            return 0;
+        }
+        // Only a full output queue is worth waiting for; a write still held
+        // by the kernel is not, the sends behind it fail until it returns.
         if (written == 0 || (errno != EAGAIN && errno != EINTR)) return 0;
         if (clock_.tickCount() - start >= kSendLimitMs) return 0;
         clock_.sleep(kSendStepMs);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/diagnostic_trace.h"
 #include "platform/linux/hidraw_nodes.h"
+#include "platform/linux/hidraw_writer.h"
 
 namespace pivora {
 
@@ -76,6 +78,8 @@ private:
     std::vector<HidrawNode> listed;
     std::uint32_t reportLength = 0;
     link::PosixFd device;
+    // Writes to `device` without ever waiting past the send's bound.
+    std::unique_ptr<HidrawWriter> writer;
     // The report read but not yet delivered, and whether the node has said
     // the device is gone; both belong to the current open.
     mutable std::array<std::uint8_t, kMaxReportLength> arrived{};
