@@ -154,6 +154,36 @@ TEST_F(Session, ResumeReloadsTheRegistryFromEmptySlots) {
     EXPECT_EQ(sent[2], "StorePortId 01 0000 0000") << "this computer's slots are emptied again";
 }
 
+// A wake whose suspend was never seen (the program started as the computer
+// went to sleep, say): it starts over once, as after any sleep, and the
+// controller hears no SignOff for it; the handle open before is closed when
+// the controller is opened again, and the end signs off once.
+class LoneWake : public OneComputer, public ::testing::WithParamInterface<std::uint64_t> {};
+
+TEST_P(LoneWake, StartsOverOnceWithoutSigningOff) {
+    sw.hub.plugDevice(2, 0x0781, 0x5567, "SanDisk Cruzer");
+    start();
+    runUntil(GetParam());
+    const std::uint64_t since = now();
+    windows.postMessage(mainWindow(), win::kWmPowerBroadcast, win::kPbtApmResumeAutomatic, 0);
+    windows.postMessage(mainWindow(), win::kWmPowerBroadcast, win::kPbtApmResumeSuspend, 0);
+    runUntil(now() + 9000);
+    std::vector<std::string> sent = written(since);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "InfoQuery"), 1) << "looked for once";
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "SignOff"), 0);
+    EXPECT_EQ(control.hubReady, 1);
+    EXPECT_EQ(panel().host, "A");
+
+    dialog.tearDownMainWindow();
+    sent = written(since);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "SignOff"), 1);
+    EXPECT_TRUE(computer.allReleased());
+}
+
+// Before the first tick has connected, and once the switch is ready.
+INSTANTIATE_TEST_SUITE_P(From, LoneWake, ::testing::Values(0, 9000),
+                         [](const auto& param) { return param.param == 0 ? "TheStart" : "Ready"; });
+
 // The other computer asks for port 2, whose stick takes `removalMs` to be
 // removed, and while this computer hands it over the system goes down. The
 // window waits for each message at most SwitchDialog::kSignOffWaitMs, so
