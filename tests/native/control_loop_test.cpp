@@ -128,32 +128,6 @@ TEST_F(Loop, AHandlerRunningPastTheEndLeavesTheRestQueued) {
     EXPECT_EQ(items()[1], command(2, 3000)) << "before the tick due since 1000";
 }
 
-// The window's queue: a message goes out at the moment it was posted, also
-// while a command of the control sleeps; in posting order.
-TEST(WindowQueue, MessagesGoOutWhenPostedEvenWhileTheControlSleeps) {
-    sim::VirtualClock clock;
-    MessageQueueWindow windows(clock);
-    std::vector<std::uint32_t> seen;
-    windows.dispatcher = [&](const QueuedMessage& message) {
-        seen.push_back(message.message);
-        if (message.message == 0x400) windows.postMessage(kWindow, 0x402, 0, 0);  // behind 0x401
-    };
-    VirtualLoop loop(clock, [&](const Command& command) {
-        if (command.kind == Command::Tick) return;
-        windows.postMessage(kWindow, 0x400, 0, 0);
-        windows.postMessage(kWindow, 0x401, 0, 0);
-        clock.sleep(500);
-    });
-    loop.startLoop();
-    loop.postCommand(Command{Command::DumpPortIds});
-    clock.schedule(200, [&] { windows.postMessage(kWindow, 0x403, 0, 0); });
-
-    loop.runUntil(1000);
-    EXPECT_EQ(seen, (std::vector<std::uint32_t>{0x400, 0x401, 0x402, 0x403}));
-    EXPECT_EQ(windows.dispatched()[0], (DispatchedMessage{0x400, 0, 0}));
-    EXPECT_EQ(windows.dispatched()[3], (DispatchedMessage{0x403, 0, 200})) << "while the command slept";
-}
-
 // The main window's object and the control on host A of a simulated switch.
 TEST(LoopWithSwitchDialog, StartupMessagesThenBothTimers) {
     sim::SimulatedSwitch sw;

@@ -71,7 +71,12 @@ TEST(ControlThread, TheWindowNeverWaitsButForItsBoundAndStopSignsOff) {
         EXPECT_EQ(panelsChanged.load(), 1);
 
         gate.open();
+        // Let go as soon as the control has handled it, not at the bound: a
+        // quarter of it is room enough for a busy machine.
+        const auto asked = std::chrono::steady_clock::now();
         EXPECT_TRUE(control.postAndWait(Command{Command::DumpPortIds}, 10000));
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 2500);
         EXPECT_EQ(control.panel().host, "A");
         control.stop();
         EXPECT_GT(panelsChanged.load(), 0);

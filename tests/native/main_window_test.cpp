@@ -12,6 +12,7 @@
 #include "recording_trace.h"
 #include "recording_window.h"
 #include "sim/simulated_switch.h"
+#include "switch_dialog_fixture.h"
 #include "ui/texts.h"
 #include "virtual_control.h"
 
@@ -119,76 +120,79 @@ TEST_F(MainWindow, SecondCopySetsUpNothingAndOnlyClosesItself) {
     EXPECT_TRUE(sw.firmware.received().empty()) << "the running copy's controller is left alone";
 }
 
-// Every window call recorded, the tray icon's removal also with the virtual
-// time it came.
-class TrayTimingWindow : public RecordingWindow {
-public:
-    explicit TrayTimingWindow(const sim::VirtualClock& clock) : clock_(clock) {}
+// Exit while the control hands port 2 to the other computer and the stick
+// there takes 8 s to be removed. The tray menu's Exit ends the window's
+// message loop, and the program then tears the window down: that waits for
+// the flow, so the controller hears its confirmation, then SignOff, and only
+// then does the tray icon go.
+class MainWindowExit : public OneComputer {};
 
-    int deleteTrayIcon(const TrayIconRecord& icon) override {
-        trayIconRemovedAt.push_back(clock_.now());
-        return RecordingWindow::deleteTrayIcon(icon);
-    }
+TEST_F(MainWindowExit, WaitsForTheRunningFlowThenSignsOffBeforeTheTrayIconGoes) {
+    sw.hub.device(sw.hub.plugDevice(2, 0x0781, 0x5567, "SanDisk Cruzer")).removalMs = 8000;
+    bool loopEnded = false;
+    windows.dispatcher = [&, handle = dispatchTo(dialog)](const QueuedMessage& message) {
+        if (loopEnded) return;
+        if (message.message != win::kWmClose) return handle(message);
+        loopEnded = true;
+        dialog.tearDownMainWindow();
+    };
+    start();
+    runUntil(9000);
+    ASSERT_EQ(control.hubReady, 1);
+    const std::uint64_t asked = now();
+    sw.firmware.sendRaw(sim::Host::A, sim::WireReport{2, code::ReleaseRequest, 0x04, 0, 0, 0, 0, 0});
+    std::uint64_t exited = 0;
+    std::size_t windowCallsBefore = 0;
+    std::size_t handleCallsBefore = 0;
+    sw.clock.schedule(3000, [&] {
+        ASSERT_EQ(written(asked), (std::vector<std::string>{"StatusQuery", "ReleaseGrant 04"})) << "mid-flow";
+        exited = now();
+        windowCallsBefore = windows.calls.size();
+        handleCallsBefore = computer.hid.handleCalls().size();
+        windows.postMessage(mainWindow(), win::kWmClose, 0, 0);
+    });
+    runUntil(asked + 15000);
+    ASSERT_NE(exited, 0u);
 
-    std::vector<std::uint64_t> trayIconRemovedAt;
-
-private:
-    const sim::VirtualClock& clock_;
-};
-
-TEST(MainWindowExit, ExitWithTheControllerOpenSignsOffBeforeTheTrayIconGoes) {
-    sim::SimulatedSwitch sw;
-    RecordingTrace trace;
-    TrayTimingWindow windows(sw.clock);
-    Platform platform = sw.hostA.platform(trace);
-    VirtualControl loop(sw.clock, platform);
-    SwitchControl& control = loop.control;
-    FakeUserRegistry registry;
-    SwitchDialog dialog(loop, windows, registry, kExePath);
-    dialog.initMainWindow(kMainWindow);
-    ASSERT_EQ(control.channel.connectController(), 1);
-    control.controllerOpen = 1;
-
-    const std::size_t windowCallsBefore = windows.calls.size();
-    const std::size_t handleCallsBefore = sw.hostA.hid.handleCalls().size();
-    const std::uint64_t began = sw.clock.now();
-    dialog.tearDownMainWindow();
-
-    // What the controller, the device handle and the tray saw, on one
-    // timeline in milliseconds since the exit began.
+    // What the controller, the device handle and the tray saw from the exit
+    // on, on one timeline.
     std::vector<std::pair<std::uint64_t, std::string>> timeline;
-    for (const auto& received : sw.firmware.received())
-        timeline.emplace_back(received.time - began, received.bytes[1] == 0x53 ? "SignOff" : "another report");
-    const auto& handleCalls = sw.hostA.hid.handleCalls();
+    const std::vector<std::string> heard = written(exited);
+    const std::vector<std::uint64_t> heardAt = writeTimes(exited);
+    for (std::size_t report = 0; report < heard.size(); ++report) timeline.emplace_back(heardAt[report], heard[report]);
+    const auto& handleCalls = computer.hid.handleCalls();
     for (std::size_t call = handleCallsBefore; call < handleCalls.size(); ++call)
-        timeline.emplace_back(handleCalls[call].time - began, handleCalls[call].call);
-    for (std::uint64_t at : windows.trayIconRemovedAt) timeline.emplace_back(at - began, "deleteTrayIcon");
+        timeline.emplace_back(handleCalls[call].time, handleCalls[call].call);
+    for (std::uint64_t at : windows.timesOf("deleteTrayIcon")) timeline.emplace_back(at, "deleteTrayIcon");
     std::stable_sort(timeline.begin(), timeline.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 
     std::vector<std::string> order;
     for (const auto& event : timeline) order.push_back(event.second);
-    ASSERT_EQ(order, (std::vector<std::string>{"SignOff", "CancelIo", "CancelIo", "CancelIo",  // cancelPending
-                                               "CancelIo", "CloseHandle device", "CloseHandle event",
-                                               "CloseHandle event",  // close
+    ASSERT_EQ(order, (std::vector<std::string>{"ReleaseDone 04", "SignOff", "CancelIo", "CancelIo", "CancelIo",
+                                               "CancelIo",  // cancelPending
+                                               "CloseHandle device", "CloseHandle event", "CloseHandle event",  // close
                                                "deleteTrayIcon"}));
-    const std::uint64_t signedOff = timeline[0].first;
-    const std::uint64_t cancelled = timeline[1].first;
-    const std::uint64_t closed = timeline[5].first;
+    EXPECT_GT(timeline[0].first, exited + 5000) << "the removal held the exit up";
+    const std::uint64_t signedOff = timeline[1].first;
+    const std::uint64_t cancelled = timeline[2].first;
+    const std::uint64_t closed = timeline[6].first;
     EXPECT_GE(cancelled, signedOff + 600) << "the SignOff's write completes, then its 600 ms pacing";
     EXPECT_LE(cancelled, signedOff + 610);
-    EXPECT_EQ(timeline[2].first, cancelled + 100);
-    EXPECT_EQ(timeline[3].first, cancelled + 200);
+    EXPECT_EQ(timeline[3].first, cancelled + 100);
+    EXPECT_EQ(timeline[4].first, cancelled + 200);
     EXPECT_EQ(closed, cancelled + 400) << "cancelling takes 400 ms";
-    EXPECT_EQ(timeline[4].first, closed);
-    EXPECT_EQ(timeline[8].first, closed + 250) << "the tray icon goes 250 ms after the close";
+    EXPECT_EQ(timeline[5].first, closed);
+    EXPECT_EQ(timeline[9].first, closed + 250) << "the tray icon goes 250 ms after the close";
 
-    EXPECT_EQ(std::vector<std::string>(windows.calls.begin() + static_cast<std::ptrdiff_t>(windowCallsBefore),
-                                       windows.calls.end()),
-              (std::vector<std::string>{"removeKeyboardHook 4b00", "deleteTrayIcon",
-                                        "destroyWindow b051", "destroyWindow 77"}));
+    std::vector<std::string> windowCalls;
+    for (std::size_t call = windowCallsBefore; call < windows.calls.size(); ++call)
+        if (windows.calls[call].rfind("postMessage", 0) != 0) windowCalls.push_back(windows.calls[call]);
+    EXPECT_EQ(windowCalls, (std::vector<std::string>{"removeKeyboardHook 4b00", "deleteTrayIcon",
+                                                     "destroyWindow b051", "destroyWindow 77"}));
+    EXPECT_EQ(sw.firmware.rawMask(), 0x04) << "port 2 went over";
     EXPECT_FALSE(control.channel.isOpen());
-    EXPECT_TRUE(sw.hostA.allReleased());
+    EXPECT_TRUE(computer.allReleased());
 }
 
 TEST_F(MainWindow, ExitWithoutControllerSendsNothingAndWaitsForNothing) {

@@ -74,7 +74,11 @@ TEST_F(Release, DeviceInUseKeepsItsPortAndTheUserIsTold) {
     runUntil(now() + 3000);
     EXPECT_EQ(written(since), (std::vector<std::string>{"StatusQuery", "ReleaseGrant 0C", "ReleaseDone 08"}))
         << "granted, but left out of the confirmation";
-    EXPECT_EQ(windows.count("showWindow b051 5"), 1u);
+    const std::vector<std::uint64_t> shown = windows.timesOf("showWindow b051 5");
+    ASSERT_EQ(shown.size(), 1u);
+    const std::vector<std::uint64_t> times = writeTimes(since);
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_LE(shown[0] + 1000, times[2]) << "the user is told while the confirmation waits its second";
     EXPECT_EQ(sw.firmware.rawMask(), 0x08);
     EXPECT_EQ(panel().refusal, (Refusal{1, 0x04, 0x00})) << "the window is told which port stayed, and why";
 }

@@ -131,6 +131,16 @@ TEST_F(TrayMenu, DoubleTapKeysAreChosenAndTheHookWatchesOnlyThem) {
     EXPECT_TRUE(windows.called("installKeyboardHook 77 keys 1"));
 }
 
+TEST_F(TrayMenu, DoubleTapSavedOffInstallsNoHookUntilAKeyIsChosen) {
+    UserSettings(userRegistry).setDoubleTapKeys(0);
+    start();
+    EXPECT_EQ(windows.count("installKeyboardHook"), 0u);
+    EXPECT_TRUE(has(choose(tray::KeyNumLock), "flags 8 id 23 O&ff"));
+    EXPECT_TRUE(windows.called("installKeyboardHook 77 keys 1"));
+    dialog.tearDownMainWindow();
+    EXPECT_EQ(windows.count("removeKeyboardHook"), 1u);
+}
+
 TEST_F(TrayMenu, ABalloonTellsOfAMoveUnlessNotificationsAreOff) {
     connect();
     EXPECT_TRUE(windows.traysModified.empty()) << "the ports found at the start are no news";

@@ -33,6 +33,10 @@ void MessageQueueWindow::recorded() { timedCalls_.push_back({clock_.now(), calls
 void MessageQueueWindow::handOut() {
     if (handingOut_) return;
     handingOut_ = true;
+    thread_.run([this] { handOutAll(); });
+}
+
+void MessageQueueWindow::handOutAll() {
     while (!posted_.empty()) {
         const QueuedMessage message = posted_.front();
         posted_.pop_front();

@@ -10,6 +10,7 @@
 #include "app/switch_dialog.h"
 #include "recording_window.h"
 #include "sim/virtual_clock.h"
+#include "window_thread.h"
 
 namespace pivora::test {
 
@@ -28,11 +29,13 @@ struct DispatchedMessage {
 bool operator==(const DispatchedMessage& a, const DispatchedMessage& b);
 std::ostream& operator<<(std::ostream& out, const DispatchedMessage& dispatched);
 
-// The window thread in virtual time. Its handlers never wait on the
-// control, so a posted message is handed out at the moment it was posted,
-// as a clock event: also while a command of the control sleeps. Messages go
-// out in the order they were posted, each handler running to its end before
-// the next. Every window call is still recorded in `calls`, and in
+// The window thread in virtual time. A posted message is handed out at the
+// moment it was posted, as a clock event: also while a command of the
+// control sleeps. Messages go out in the order they were posted, each
+// handler running to its end before the next. The handlers run on a
+// WindowThread: one that waits on the control (a bounded postAndWait, or
+// the control's stop) holds up the messages behind it while the control
+// goes on. Every window call is still recorded in `calls`, and in
 // timedCalls() with the time it was made.
 class MessageQueueWindow : public RecordingWindow {
 public:
@@ -54,14 +57,17 @@ public:
 private:
     // Every call is stamped with the time it was made.
     void recorded() override;
-    // Hands out what waits; a message posted by a handler waits its turn.
+    // Hands out what waits, on the window's thread; a message posted by a
+    // handler waits its turn, and all wait while a handler does.
     void handOut();
+    void handOutAll();
 
     sim::VirtualClock& clock_;
     std::deque<QueuedMessage> posted_;
     bool handingOut_ = false;
     std::vector<DispatchedMessage> dispatched_;
     std::vector<TimedCall> timedCalls_;
+    WindowThread thread_;  // last: ends before what its handlers use
 };
 
 // Runs each message as the program's message loop does: the main window's

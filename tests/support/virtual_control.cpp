@@ -1,15 +1,24 @@
 #include "virtual_control.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace pivora::test {
+
+namespace {
+constexpr std::uint64_t kNoBound = std::numeric_limits<std::uint64_t>::max();
+}  // namespace
 
 VirtualLoop::VirtualLoop(sim::VirtualClock& clock, std::function<void(const Command&)> handle)
     : clock_(clock), loop_([this, handle = std::move(handle)](const Command& command) {
           handled_.push_back({command, clock_.now()});
           handle(command);
       }) {}
+
+VirtualLoop::~VirtualLoop() {
+    if (windowWait_) endWindowWait();
+}
 
 void VirtualLoop::startLoop() {
     if (loop_.started()) return;
@@ -20,20 +29,23 @@ void VirtualLoop::runUntil(std::uint64_t time) {
     for (;;) {
         // Events scheduled for this very moment happen before the loop looks.
         clock_.runDue();
-        if (clock_.now() > time) return;
+        if (clock_.now() > time && !windowWait_) return;
         if (runNext()) continue;
-        if (clock_.now() == time) return;
+        if (clock_.now() >= time && !windowWait_) return;
 
-        std::uint64_t next = time;
+        // A window's wait ends at the latest at its bound, an event.
+        std::uint64_t next = clock_.now() < time ? time : kNoBound;
         if (const auto event = clock_.nextEventTime()) next = std::min(next, *event);
         if (loop_.started() && !loop_.stopped()) next = std::min(next, loop_.nextTimerDue());
+        if (next == kNoBound) return;
         waitUntil(next);
     }
 }
 
 bool VirtualLoop::runUntilHandled(std::uint64_t number, std::uint32_t timeoutMs) {
-    if (!loop_.started() || running_) return false;
+    if (!loop_.started()) return false;
     const std::uint64_t until = clock_.now() + timeoutMs;
+    if (running_) return waitInWindow(number, until);
     while (loop_.handledThrough() < number && clock_.now() <= until) {
         clock_.runDue();
         if (runNext()) continue;
@@ -47,6 +59,7 @@ bool VirtualLoop::runUntilHandled(std::uint64_t number, std::uint32_t timeoutMs)
 void VirtualLoop::runToStop() {
     if (!loop_.started() || loop_.stopped()) return;
     const std::uint64_t number = loop_.post(Command{Command::Stop});
+    if (running_ && waitInWindow(number, kNoBound)) return;
     while (loop_.handledThrough() < number) {
         clock_.runDue();
         if (!runNext()) waitUntil(clock_.now() + 1);
@@ -59,7 +72,28 @@ bool VirtualLoop::runNext() {
     const bool ran = loop_.runNext(clock_.now());
     running_ = false;
     if (ran && afterEach) afterEach();
+    if (windowWait_ && loop_.handledThrough() >= windowWait_->number) endWindowWait();
     return ran;
+}
+
+bool VirtualLoop::waitInWindow(std::uint64_t number, std::uint64_t until) {
+    WindowThread* const window = WindowThread::current();
+    if (window == nullptr || windowWait_) return false;
+    const std::uint64_t id = ++windowWaits_;
+    windowWait_ = WindowWait{number, until, window, id};
+    if (until != kNoBound)
+        clock_.schedule(until - clock_.now(), [this, id] {
+            if (windowWait_ && windowWait_->id == id) endWindowWait();
+        });
+    // The command running below this handler goes on meanwhile.
+    window->handBack();
+    return loop_.handledThrough() >= number;
+}
+
+void VirtualLoop::endWindowWait() {
+    WindowThread* const window = windowWait_->window;
+    windowWait_.reset();
+    window->resume();
 }
 
 VirtualControl::VirtualControl(sim::VirtualClock& clock, Platform& platform)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "control/control_port.h"
 #include "control/switch_control.h"
 #include "sim/virtual_clock.h"
+#include "window_thread.h"
 
 namespace pivora::test {
 
@@ -25,7 +27,8 @@ struct HandledCommand {
 class VirtualLoop {
 public:
     VirtualLoop(sim::VirtualClock& clock, std::function<void(const Command&)> handle);
-    virtual ~VirtualLoop() = default;
+    // A window handler still waiting on this loop is let go.
+    virtual ~VirtualLoop();
     VirtualLoop(const VirtualLoop&) = delete;
     VirtualLoop& operator=(const VirtualLoop&) = delete;
 
@@ -35,7 +38,9 @@ public:
     // Handles commands and ticks until virtual time `time`, each to its end
     // before the next; between them the clock moves on to the next moment
     // something can happen (a tick due, a scheduled event, `time`). Returns
-    // once the clock is at or past `time` with nothing due by then.
+    // once the clock is at or past `time` with nothing due by then and no
+    // window handler waiting on the loop: as a command, a handler's wait
+    // runs to its end.
     void runUntil(std::uint64_t time);
 
     const std::vector<HandledCommand>& handled() const { return handled_; }
@@ -44,10 +49,13 @@ public:
 
 protected:
     // Runs the loop until command `number` is handled, at most `timeoutMs`.
-    // Called while a command runs (a window message handled in its sleep),
-    // it cannot wait on that command's thread and returns false at once.
+    // Called by a window handler while a command runs (a message handled in
+    // its sleep), it waits on the WindowThread while that command and those
+    // after it run, until `number` is handled or the bound has passed in
+    // virtual time; from any other thread then, it returns false at once.
     bool runUntilHandled(std::uint64_t number, std::uint32_t timeoutMs);
-    // Runs what waits, then Stop; nothing when the loop never started.
+    // Runs what waits, then Stop; nothing when the loop never started. A
+    // window handler waits for it as above, without a bound.
     void runToStop();
     // Moves the clock on to `time`, the next moment something can happen
     // here. Where other computers share the clock, they may run meanwhile
@@ -58,11 +66,24 @@ protected:
     sim::VirtualClock& clock_;
 
 private:
+    // A window handler's wait for command `number`, until virtual time `until`.
+    struct WindowWait {
+        std::uint64_t number;
+        std::uint64_t until;
+        WindowThread* window;
+        std::uint64_t id;
+    };
+
     bool runNext();
+    // From a window handler while a command runs: false at once elsewhere.
+    bool waitInWindow(std::uint64_t number, std::uint64_t until);
+    void endWindowWait();
 
     ControlLoop loop_;
     bool running_ = false;
     std::vector<HandledCommand> handled_;
+    std::optional<WindowWait> windowWait_;
+    std::uint64_t windowWaits_ = 0;
 };
 
 // A panel as the control published it, and when.
