@@ -49,13 +49,7 @@ void SwitchDialog::tellVerdicts() {
             answerCommandLine(move.answerTo, moveAnswer(move.request, told.verdict, summarize(control_.panel())));
             continue;
         }
-        const auto chosen = std::find_if(trayMoves_.begin(), trayMoves_.end(),
-                                         [&told](const TrayMove& move) { return move.ticket == told.ticket; });
-        if (chosen == trayMoves_.end()) continue;
-        const int number = chosen->number;
-        trayMoves_.erase(chosen);
-        // A move that started shows as it goes; one that did not is said.
-        if (told.verdict != Verdict::Started) showBalloon(refusedMoveBalloon(told.verdict, number));
+        if (const std::optional<Balloon> balloon = trayMoves_.told(told)) showBalloon(*balloon);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "settings/user_settings.h"
 #include "ui/art_scale.h"
 #include "ui/button_images.h"
+#include "ui/menu_moves.h"
 #include "ui/panel_pictures.h"
 #include "ui/panel_view.h"
 #include "ui/port_notices.h"
@@ -151,12 +152,8 @@ private:
         OsHandle answerTo;
         RemoteRequest request;
     };
-    struct TrayMove {
-        std::uint32_t ticket;
-        int number;  // the user's port, 0 for every port
-    };
     std::vector<CommandLineMove> commandLineMoves_;
-    std::vector<TrayMove> trayMoves_;
+    MenuMoves trayMoves_;
     // The busy notices the control had called for when the panel was drawn.
     std::uint32_t busyNoticesShown_ = 0;
 };

@@ -11,7 +11,6 @@ namespace pivora {
 namespace {
 // Device names are short; a longer one is cut.
 constexpr int kWideNameSize = 256;
-constexpr std::size_t kMaxTrayMovesWaiting = 16;
 }  // namespace
 
 void SwitchDialog::showMainWindow() {
@@ -115,10 +114,8 @@ void SwitchDialog::onTrayCommand(int command) {
 }
 
 void SwitchDialog::askFromTray(const Command& move, int number) {
-    // Only a balloon depends on the oldest, should the control never answer.
-    if (trayMoves_.size() >= kMaxTrayMovesWaiting) trayMoves_.erase(trayMoves_.begin());
     // Made whenever the control gets to it, as a click on an arrow is.
-    trayMoves_.push_back(TrayMove{control_.ask(move, 0), number});
+    trayMoves_.asked(control_.ask(move, 0), number);
 }
 
 void SwitchDialog::chooseDoubleTapKeys(int command) {

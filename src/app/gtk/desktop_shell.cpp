@@ -1,6 +1,5 @@
 #include "app/gtk/desktop_shell.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "app/gtk/tray_host.h"
@@ -12,8 +11,6 @@
 namespace pivora {
 
 namespace {
-
-constexpr std::size_t kMaxMenuMovesWaiting = 16;
 
 // Device names come from sysfs and udev as UTF-8; anything else is mended
 // rather than dropped.
@@ -65,13 +62,7 @@ void DesktopShell::panelChanged(const PanelState& panel) {
 }
 
 void DesktopShell::verdict(const TicketVerdict& told) {
-    const auto chosen = std::find_if(menuMoves_.begin(), menuMoves_.end(),
-                                     [&told](const MenuMove& move) { return move.ticket == told.ticket; });
-    if (chosen == menuMoves_.end()) return;
-    const int number = chosen->number;
-    menuMoves_.erase(chosen);
-    // A move that started shows as it goes; one that did not is said.
-    if (told.verdict != Verdict::Started) notify(refusedMoveBalloon(told.verdict, number));
+    if (const std::optional<Balloon> balloon = menuMoves_.told(told)) notify(*balloon);
 }
 
 void DesktopShell::notify(const Balloon& balloon) {
@@ -79,10 +70,8 @@ void DesktopShell::notify(const Balloon& balloon) {
 }
 
 void DesktopShell::askFromMenu(const Command& move, int number) {
-    // Only a notification depends on the oldest, should the control never answer.
-    if (menuMoves_.size() >= kMaxMenuMovesWaiting) menuMoves_.erase(menuMoves_.begin());
     // Made whenever the control gets to it, as a click on an arrow is.
-    menuMoves_.push_back(MenuMove{parts_.control.ask(move, 0), number});
+    menuMoves_.asked(parts_.control.ask(move, 0), number);
 }
 
 bool DesktopShell::show() {

@@ -20,6 +20,7 @@
 #include "platform/linux/display_server.h"
 #include "platform/linux/x11/lock_key_watch.h"
 #include "platform/linux/xdg_autostart.h"
+#include "ui/menu_moves.h"
 #include "ui/port_notices.h"
 #include "ui/tray_menu_items.h"
 
@@ -87,12 +88,7 @@ private:
     bool doubleTapWatched_ = false;
     GtkMenuHandle buttonMenu_;
     std::uint32_t busyNoticesShown_ = 0;
-    // Moves chosen from the menu whose verdict is still to come.
-    struct MenuMove {
-        std::uint32_t ticket;
-        int number;
-    };
-    std::vector<MenuMove> menuMoves_;
+    MenuMoves menuMoves_;
 };
 
 }  // namespace pivora
