@@ -218,12 +218,14 @@ TEST_F(SysfsSwitchUsbTest, DeviceOnPortIsFoundByItsPlaceOnly) {
     std::array<char, SwitchUsb::kHubRefSize> unterminated{};
     unterminated.fill('1');
     for (const char* bad : {"", "1-1:1.0", "../1-1", "1-1/../1-1", "/1-1", static_cast<const char*>(unterminated.data())}) {
+        // Shown within its buffer: the last one has no terminator.
+        const std::string shown(bad, strnlen(bad, SwitchUsb::kHubRefSize));
         std::uint32_t count = 0;
-        EXPECT_EQ(usb.getHubPortCount(bad, &count), 0) << bad;
-        EXPECT_EQ(query(bad, 0), (Port{0, 0, 0, 0})) << bad;
+        EXPECT_EQ(usb.getHubPortCount(bad, &count), 0) << shown;
+        EXPECT_EQ(query(bad, 0), (Port{0, 0, 0, 0})) << shown;
         EXPECT_EQ(usb.findDeviceOnHubPort(bad, 0, kControllerVendor, kControllerProduct, &ref),
                   PortDeviceLookup::Unreadable)
-            << bad;
+            << shown;
     }
 }
 
