@@ -143,10 +143,11 @@ PortDeviceLookup UsbTopology::findDeviceOnHubPort(const char* hubName, int portI
                                                   std::uint16_t productId, std::uint32_t* devInstOut) {
     *devInstOut = 0;
     std::array<char, kNameSize> driverKey{};
-    if (readPortDriverKey(hubName, portIndex, driverKey.data()) != 1)
+    if (readPortDriverKey(hubName, portIndex, driverKey.data()) != 1) {
         // An empty port has no key to give; one that holds a device and
         // gives none cannot be read.
         return portConnected(hubName, portIndex) == false ? PortDeviceLookup::NotThere : PortDeviceLookup::Unreadable;
+    }
 
     bool unsure = false;
     const Walk walk = walkDevices(kDigcfPresent | kDigcfDeviceInterface, vendorId, productId,
