@@ -78,16 +78,32 @@ void SwitchControl::removePortDevices(int port, std::uint8_t& donePorts) {
     // The device on this port of the switch, by its place: a twin with the
     // same ID plugged straight into this computer is left alone.
     UsbDeviceRef device;
-    if (usb.findDeviceOnHubPort(hubName.data(), port, vendorId, productId, &device) != 1) return;
+    const PortDeviceLookup lookup = usb.findDeviceOnHubPort(hubName.data(), port, vendorId, productId, &device);
+    if (lookup == PortDeviceLookup::NotThere) return;
 
-    char line[48];
-    (void)std::snprintf(line, sizeof line, "SafeRemove USB ID=%.4X %.4X\r\n", vendorId, productId);
-    host_.trace().line(TraceChannel::Text, line);
-    if (usb.safeRemove(device) != RemovalResult::Removed) {
-        // A device still in use keeps its port, and the user is told why.
+    // A device in use keeps its port, and the user is told why.
+    const auto keepPort = [&] {
         donePorts = static_cast<std::uint8_t>(donePorts & ~portBit(port));
         ++panel_.busyNotices;
+    };
+    char line[96];
+    if (lookup == PortDeviceLookup::Unreadable) {
+        // Where the device sits could not be read: its ID names it only when
+        // no twin shares it. Cutting off a device that may be in use is worse
+        // than keeping its port.
+        const bool alone = usb.findOnlyPresentDevice(vendorId, productId, &device);
+        (void)std::snprintf(line, sizeof line, "Port %d place unreadable USB ID=%.4X %.4X %s\r\n", port, vendorId,
+                            productId, alone ? "one present" : "not one present, kept");
+        host_.trace().line(TraceChannel::Text, line);
+        if (!alone) {
+            keepPort();
+            return;
+        }
     }
+
+    (void)std::snprintf(line, sizeof line, "SafeRemove USB ID=%.4X %.4X\r\n", vendorId, productId);
+    host_.trace().line(TraceChannel::Text, line);
+    if (usb.safeRemove(device) != RemovalResult::Removed) keepPort();
 }
 
 void SwitchControl::drainReports() {

@@ -1,5 +1,6 @@
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "platform/ascii_case.h"
 #include "platform/interface_path.h"
@@ -54,50 +55,66 @@ int UsbTopology::parseUsbIdFromPath(const char* path, std::uint16_t* vendorIdOut
     return markers == 2 ? 1 : 0;
 }
 
-bool UsbTopology::hasDriverKey(OsHandle set, const DeviceInfoRecord& device, const char* driverKey) {
+std::optional<bool> UsbTopology::hasDriverKey(OsHandle set, const DeviceInfoRecord& device, const char* driverKey) {
     // Read aside with room for a terminator the property may lack.
     std::array<std::uint8_t, kNameSize + 1> key{};
-    if (!interfaces_.getDeviceRegistryProperty(set, &device, kSpdrpDriver, key.data(), kNameSize)) return false;
+    if (!interfaces_.getDeviceRegistryProperty(set, &device, kSpdrpDriver, key.data(), kNameSize))
+        return std::nullopt;
     return equalsIgnoringCase(reinterpret_cast<const char*>(key.data()), driverKey);
 }
 
-int UsbTopology::findDevice(std::uint32_t flags, std::uint16_t vendorId, std::uint16_t productId,
-                            std::uint32_t* devInstOut, char* descriptionOut, const char* driverKey) {
+UsbTopology::Walk UsbTopology::walkDevices(std::uint32_t flags, std::uint16_t vendorId, std::uint16_t productId,
+                                           const DeviceVisit& visit) {
+    Walk walk;
     ScopedInterfaceSet set = openInterfaceSet(interfaces_, DeviceInterfaceClass::UsbDevice, flags);
-    if (!set) return 0;
+    if (!set) return walk;
     for (std::uint32_t index = 0;; ++index) {
         DeviceInterfaceRecord iface{};
         iface.cbSize = sizeof(iface);
-        if (!interfaces_.enumInterface(set.get(), DeviceInterfaceClass::UsbDevice, index, &iface)) return 0;
+        if (!interfaces_.enumInterface(set.get(), DeviceInterfaceClass::UsbDevice, index, &iface)) {
+            walk.end = Walk::End::Ended;
+            return walk;
+        }
         // The device comes with the path: the set's devices need not be in
         // the order of their interfaces.
         InterfacePath path;
         DeviceInfoRecord device{};
         const InterfacePath::Outcome outcome = path.read(interfaces_, set.get(), iface, kMaxDevicePath, &device);
-        if (outcome == InterfacePath::Outcome::Failed) return 0;
-        if (outcome == InterfacePath::Outcome::TooLong) continue;
+        if (outcome == InterfacePath::Outcome::Failed) return walk;
+        if (outcome == InterfacePath::Outcome::TooLong) {
+            ++walk.passedOver;
+            continue;
+        }
 
         std::uint16_t foundVendorId = 0;
         std::uint16_t foundProductId = 0;
         if (!parseUsbIdFromPath(path.text(), &foundVendorId, &foundProductId) || foundVendorId != vendorId ||
             foundProductId != productId)
             continue;
-        if (driverKey != nullptr && !hasDriverKey(set.get(), device, driverKey)) continue;
+        if (!visit(set.get(), device)) {
+            walk.end = Walk::End::Stopped;
+            return walk;
+        }
+    }
+}
 
+int UsbTopology::findDevice(std::uint32_t flags, std::uint16_t vendorId, std::uint16_t productId,
+                            std::uint32_t* devInstOut, char* descriptionOut) {
+    const Walk walk = walkDevices(flags, vendorId, productId, [&](OsHandle set, const DeviceInfoRecord& device) {
         if (devInstOut != nullptr) *devInstOut = device.devInst;
         if (descriptionOut != nullptr) {
             // Read aside so a description that cannot be read leaves the
             // caller's text as it was, and one stored without its terminator
             // still ends within the buffer.
             std::uint8_t description[kDescriptionSize] = {};
-            if (interfaces_.getDeviceRegistryProperty(set.get(), &device, kSpdrpDeviceDesc, description,
-                                                      kDescriptionSize)) {
+            if (interfaces_.getDeviceRegistryProperty(set, &device, kSpdrpDeviceDesc, description, kDescriptionSize)) {
                 description[kDescriptionSize - 1] = 0;
                 std::memcpy(descriptionOut, description, kDescriptionSize);
             }
         }
-        return 1;
-    }
+        return false;
+    });
+    return walk.end == Walk::End::Stopped ? 1 : 0;
 }
 
 int UsbTopology::findPresentDevice(std::uint16_t vendorId, std::uint16_t productId, std::uint32_t* devInstOut,
@@ -106,13 +123,45 @@ int UsbTopology::findPresentDevice(std::uint16_t vendorId, std::uint16_t product
     return findDevice(kDigcfPresent | kDigcfDeviceInterface, vendorId, productId, devInstOut, descriptionOut);
 }
 
-int UsbTopology::findDeviceOnHubPort(const char* hubName, int portIndex, std::uint16_t vendorId,
-                                     std::uint16_t productId, std::uint32_t* devInstOut) {
+int UsbTopology::findOnlyPresentDevice(std::uint16_t vendorId, std::uint16_t productId, std::uint32_t* devInstOut) {
+    *devInstOut = 0;
+    std::optional<std::uint32_t> only;
+    const Walk walk = walkDevices(kDigcfPresent | kDigcfDeviceInterface, vendorId, productId,
+                                  [&](OsHandle, const DeviceInfoRecord& device) {
+                                      // One device may have several interfaces: devices are told apart by instance.
+                                      if (only && *only != device.devInst) return false;
+                                      only = device.devInst;
+                                      return true;
+                                  });
+    // Stopped at a twin; a path passed over unread may be one.
+    if (walk.end != Walk::End::Ended || walk.passedOver > 0 || !only) return 0;
+    *devInstOut = *only;
+    return 1;
+}
+
+PortDeviceLookup UsbTopology::findDeviceOnHubPort(const char* hubName, int portIndex, std::uint16_t vendorId,
+                                                  std::uint16_t productId, std::uint32_t* devInstOut) {
     *devInstOut = 0;
     std::array<char, kNameSize> driverKey{};
-    if (readPortDriverKey(hubName, portIndex, driverKey.data()) != 1) return 0;
-    return findDevice(kDigcfPresent | kDigcfDeviceInterface, vendorId, productId, devInstOut, nullptr,
-                      driverKey.data());
+    if (readPortDriverKey(hubName, portIndex, driverKey.data()) != 1) {
+        // An empty port has no key to give; one that holds a device and
+        // gives none cannot be read.
+        return portConnected(hubName, portIndex) == false ? PortDeviceLookup::NotThere : PortDeviceLookup::Unreadable;
+    }
+
+    bool unsure = false;
+    const Walk walk = walkDevices(kDigcfPresent | kDigcfDeviceInterface, vendorId, productId,
+                                  [&](OsHandle set, const DeviceInfoRecord& device) {
+                                      const std::optional<bool> onPort = hasDriverKey(set, device, driverKey.data());
+                                      unsure = unsure || !onPort;
+                                      if (!onPort.value_or(false)) return true;
+                                      *devInstOut = device.devInst;
+                                      return false;
+                                  });
+    if (walk.end == Walk::End::Stopped) return PortDeviceLookup::Found;
+    // A device passed over, or whose key could not be read, may be the one.
+    return walk.end == Walk::End::Failed || walk.passedOver > 0 || unsure ? PortDeviceLookup::Unreadable
+                                                                          : PortDeviceLookup::NotThere;
 }
 
 int UsbTopology::findKnownDevice(std::uint16_t vendorId, std::uint16_t productId, char* descriptionOut) {

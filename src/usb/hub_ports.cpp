@@ -44,6 +44,14 @@ int UsbTopology::queryHubPort(const char* hubName, int portIndex, std::uint16_t*
     return 1;
 }
 
+std::optional<bool> UsbTopology::portConnected(const char* hubName, int portIndex) {
+    ScopedHub hubHandle = openHubForPort(hubName, portIndex);
+    std::uint8_t connection[hub::kConnectionInformationSize];
+    if (!hubHandle || !readConnectionRecord(hubHandle.get(), static_cast<std::uint32_t>(portIndex) + 1, connection))
+        return std::nullopt;
+    return readLe32(connection + hub::kConnectionStatus) == hub::kDeviceConnected;
+}
+
 int UsbTopology::getDownstreamHubName(const char* hubName, int portIndex, char* nameOut) {
     ScopedHub hubHandle = openHubForPort(hubName, portIndex);
     if (!hubHandle) return 0;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "usb/port_device_lookup.h"
+
 namespace pivora {
 
 // What became of a safe removal.
@@ -63,9 +65,17 @@ public:
 
     // The present device with this USB ID on port `port` of `hub`, found by
     // its place: a device with the same ID elsewhere on this computer is
-    // never taken for it. 1 and its reference; 0 when it cannot be told apart.
-    virtual int findDeviceOnHubPort(const char* hub, int port, std::uint16_t vendorId, std::uint16_t productId,
-                                    UsbDeviceRef* deviceOut) = 0;
+    // never taken for it. Found and its reference; NotThere when the place
+    // was read and holds no such device; Unreadable when it could not be
+    // read. The reference is empty unless Found.
+    virtual PortDeviceLookup findDeviceOnHubPort(const char* hub, int port, std::uint16_t vendorId,
+                                                 std::uint16_t productId, UsbDeviceRef* deviceOut) = 0;
+
+    // The one device with this USB ID present on this computer: true and its
+    // reference when there is exactly one; false when there is none, when
+    // there are twins, or when a present device's ID could not be read (it
+    // may be a twin). The reference is empty unless true.
+    virtual bool findOnlyPresentDevice(std::uint16_t vendorId, std::uint16_t productId, UsbDeviceRef* deviceOut) = 0;
 
     // Stops the device the way the user's own safe removal would. Writes
     // what it did to the diagnostic trace; may take as long as the system

@@ -3,9 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 #include "platform/device_interface_api.h"
 #include "platform/usb_hub_api.h"
+#include "usb/port_device_lookup.h"
 
 namespace pivora {
 
@@ -48,12 +51,17 @@ public:
     int findPresentDevice(std::uint16_t vendorId, std::uint16_t productId, std::uint32_t* devInstOut,
                           char* descriptionOut);
     int findKnownDevice(std::uint16_t vendorId, std::uint16_t productId, char* descriptionOut);
+    // The one present device with that ID: 1 with its instance when there is
+    // exactly one; 0 and instance 0 when there is none, there are twins, or
+    // the walk of the devices could not read them all.
+    int findOnlyPresentDevice(std::uint16_t vendorId, std::uint16_t productId, std::uint32_t* devInstOut);
     // The present device with that ID on port `portIndex` of the hub, found
     // by its place (the port's driver key matched to each device's): another
     // device with the same ID elsewhere on this computer is never taken for
-    // it. 1 with its instance; 0 and instance 0 when it cannot be told apart.
-    int findDeviceOnHubPort(const char* hubName, int portIndex, std::uint16_t vendorId, std::uint16_t productId,
-                            std::uint32_t* devInstOut);
+    // it. Found with its instance; otherwise instance 0, and NotThere only
+    // when the place and every device with the ID were read.
+    PortDeviceLookup findDeviceOnHubPort(const char* hubName, int portIndex, std::uint16_t vendorId,
+                                         std::uint16_t productId, std::uint32_t* devInstOut);
     int parseUsbIdFromPath(const char* path, std::uint16_t* vendorIdOut, std::uint16_t* productIdOut) const;
 
 private:
@@ -72,10 +80,23 @@ private:
     int readConnectionRecord(OsHandle hub, std::uint32_t connectionIndex, std::uint8_t* record);
     void exploreHubAt(const char* hubName, int depth);
     void walkPorts(OsHandle hub, std::uint32_t portCount, int depth);
-    // `driverKey`, when given, names the one device that may match.
+    // Whether the hub reports a device connected on the port; nothing when
+    // its record cannot be read.
+    std::optional<bool> portConnected(const char* hubName, int portIndex);
+
+    // How a walk of the USB devices ended, and how many of their interfaces
+    // it passed over unread.
+    struct Walk {
+        enum class End { Failed, Ended, Stopped } end = End::Failed;
+        int passedOver = 0;
+    };
+    // Called for each device with the ID the walk meets; false stops the walk.
+    using DeviceVisit = std::function<bool(OsHandle set, const DeviceInfoRecord& device)>;
+    Walk walkDevices(std::uint32_t flags, std::uint16_t vendorId, std::uint16_t productId, const DeviceVisit& visit);
     int findDevice(std::uint32_t flags, std::uint16_t vendorId, std::uint16_t productId, std::uint32_t* devInstOut,
-                   char* descriptionOut, const char* driverKey = nullptr);
-    bool hasDriverKey(OsHandle set, const DeviceInfoRecord& device, const char* driverKey);
+                   char* descriptionOut);
+    // Nothing when the device's key cannot be read.
+    std::optional<bool> hasDriverKey(OsHandle set, const DeviceInfoRecord& device, const char* driverKey);
     void convertName(const std::uint8_t* utf16le, char* nameOut);
 
     DeviceInterfaceApi& interfaces_;

@@ -29,11 +29,19 @@ int WindowsSwitchUsb::findKnownDevice(std::uint16_t vendorId, std::uint16_t prod
     return topology_.findKnownDevice(vendorId, productId, descriptionOut);
 }
 
-int WindowsSwitchUsb::findDeviceOnHubPort(const char* hub, int port, std::uint16_t vendorId, std::uint16_t productId,
-                                          UsbDeviceRef* deviceOut) {
+PortDeviceLookup WindowsSwitchUsb::findDeviceOnHubPort(const char* hub, int port, std::uint16_t vendorId,
+                                                       std::uint16_t productId, UsbDeviceRef* deviceOut) {
     std::uint32_t devInst = 0;
-    const int found = topology_.findDeviceOnHubPort(hub, port, vendorId, productId, &devInst);
-    deviceOut->id = found == 1 ? std::to_string(devInst) : std::string();
+    const PortDeviceLookup found = topology_.findDeviceOnHubPort(hub, port, vendorId, productId, &devInst);
+    deviceOut->id = found == PortDeviceLookup::Found ? std::to_string(devInst) : std::string();
+    return found;
+}
+
+bool WindowsSwitchUsb::findOnlyPresentDevice(std::uint16_t vendorId, std::uint16_t productId,
+                                             UsbDeviceRef* deviceOut) {
+    std::uint32_t devInst = 0;
+    const bool found = topology_.findOnlyPresentDevice(vendorId, productId, &devInst) == 1;
+    deviceOut->id = found ? std::to_string(devInst) : std::string();
     return found;
 }
 

@@ -22,8 +22,9 @@ public:
                      std::uint32_t* isHubOut) override;
     int findPresentDevice(std::uint16_t vendorId, std::uint16_t productId, char* descriptionOut) override;
     int findKnownDevice(std::uint16_t vendorId, std::uint16_t productId, char* descriptionOut) override;
-    int findDeviceOnHubPort(const char* hub, int port, std::uint16_t vendorId, std::uint16_t productId,
-                            UsbDeviceRef* deviceOut) override;
+    PortDeviceLookup findDeviceOnHubPort(const char* hub, int port, std::uint16_t vendorId, std::uint16_t productId,
+                                         UsbDeviceRef* deviceOut) override;
+    bool findOnlyPresentDevice(std::uint16_t vendorId, std::uint16_t productId, UsbDeviceRef* deviceOut) override;
     RemovalResult safeRemove(const UsbDeviceRef& device) override;
 
 private:

@@ -281,9 +281,13 @@ void queryPorts(SysfsSwitchUsb& usb, const std::string& hub) {
         if (found == 0) continue;
         // The device just seen on the port is found there by its place.
         UsbDeviceRef ref;
-        require(usb.findDeviceOnHubPort(hub.c_str(), port, vendorId, productId, &ref) == 1 &&
+        require(usb.findDeviceOnHubPort(hub.c_str(), port, vendorId, productId, &ref) == PortDeviceLookup::Found &&
                     UsbDeviceName::parse(ref.id).has_value(),
                 "the device on a port is found by its place");
+        // It is present, so the only present device with its ID can be no other.
+        UsbDeviceRef only{"stale"};
+        require(usb.findOnlyPresentDevice(vendorId, productId, &only) ? only.id == ref.id : only.id.empty(),
+                "the only device with an ID is the one on the port");
         std::array<char, SwitchUsb::kDescriptionSize> text{};
         require(usb.findPresentDevice(vendorId, productId, text.data()) == 1, "a device on a port is present");
         require(terminatedWithin(text.data(), text.size()), "a description ends within its buffer");

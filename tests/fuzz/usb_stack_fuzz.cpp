@@ -248,9 +248,15 @@ private:
         const std::uint16_t productId = input_.u16();
         std::uint32_t devInst = 0xDEADBEEF;
         const int setsBefore = interfaces_.setsAsked();
-        const int found = topology_.findDeviceOnHubPort(hub.text, port, vendorId, productId, &devInst);
-        require(found == 1 || devInst == 0, "no device, no instance");
-        if (port < 0 || port > 254) require(found == 0 && interfaces_.setsAsked() == setsBefore, "no such port");
+        const PortDeviceLookup found = topology_.findDeviceOnHubPort(hub.text, port, vendorId, productId, &devInst);
+        require(found == PortDeviceLookup::Found || devInst == 0, "no device, no instance");
+        if (port < 0 || port > 254)
+            require(found == PortDeviceLookup::Unreadable && interfaces_.setsAsked() == setsBefore, "no such port");
+        if (found != PortDeviceLookup::Unreadable) return;
+        // What the release flow falls back to: the device by its ID alone.
+        std::uint32_t only = 0xDEADBEEF;
+        const int alone = topology_.findOnlyPresentDevice(vendorId, productId, &only);
+        require(alone == 1 || (alone == 0 && only == 0), "not one device, no instance");
     }
 
     void removeSafely() {

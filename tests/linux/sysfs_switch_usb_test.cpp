@@ -155,7 +155,8 @@ TEST_F(SysfsSwitchUsbTest, WalkStopsAfterABussFullOfHubs) {
 }
 
 // The attributes of the stick on the switch's port 2 as a broken or lying
-// system may leave them: each is no device there, never a crash.
+// system may leave them: each is no device there, never a crash, and its
+// place cannot be read: it may be the stick, and a twin of the stick's.
 TEST_F(SysfsSwitchUsbTest, OddIdFilesAreNoDevice) {
     renderTwoPortSwitch(tree);
     const std::string overLong = "0951" + std::string(5000, '0');
@@ -182,7 +183,11 @@ TEST_F(SysfsSwitchUsbTest, OddIdFilesAreNoDevice) {
         c.spoil();
         EXPECT_EQ(query("1-1", 2), (Port{0, 0, 0, 0})) << c.what;
         UsbDeviceRef ref{"stale"};
-        EXPECT_EQ(usb.findDeviceOnHubPort("1-1", 2, kStickVendor, kStickProduct, &ref), 0) << c.what;
+        EXPECT_EQ(usb.findDeviceOnHubPort("1-1", 2, kStickVendor, kStickProduct, &ref), PortDeviceLookup::Unreadable)
+            << c.what;
+        EXPECT_EQ(ref.id, "") << c.what;
+        ref.id = "stale";
+        EXPECT_FALSE(usb.findOnlyPresentDevice(kStickVendor, kStickProduct, &ref)) << c.what;
         EXPECT_EQ(ref.id, "") << c.what;
         EXPECT_EQ(query("1-1", 3), (Port{1, kMouseVendor, kMouseProduct, 0})) << c.what;
     }
@@ -194,25 +199,86 @@ TEST_F(SysfsSwitchUsbTest, DeviceOnPortIsFoundByItsPlaceOnly) {
     // no order that matters: it is never taken for the one on the switch.
     tree.device("1-2", kStickVendor, kStickProduct, "Kingston", "DataTraveler 3.0");
     UsbDeviceRef ref;
-    ASSERT_EQ(usb.findDeviceOnHubPort("1-1", 2, kStickVendor, kStickProduct, &ref), 1);
+    ASSERT_EQ(usb.findDeviceOnHubPort("1-1", 2, kStickVendor, kStickProduct, &ref), PortDeviceLookup::Found);
     EXPECT_EQ(ref.id, "1-1.3");
-    // The port holding something else, or nothing, has no stick.
-    EXPECT_EQ(usb.findDeviceOnHubPort("1-1", 3, kStickVendor, kStickProduct, &ref), 0);
-    EXPECT_EQ(usb.findDeviceOnHubPort("1-1", 1, kStickVendor, kStickProduct, &ref), 0);
-    EXPECT_EQ(ref.id, "");
+    // The port holding something else, or nothing, or past the hub's ports
+    // has no stick.
+    for (int port : {3, 1, 4, -1}) {
+        EXPECT_EQ(usb.findDeviceOnHubPort("1-1", port, kStickVendor, kStickProduct, &ref), PortDeviceLookup::NotThere)
+            << port;
+        EXPECT_EQ(ref.id, "") << port;
+    }
 
     tree.remove("1-1", "1-1.3");
     tree.busLink("1-1.3", "/nonexistent");
-    EXPECT_EQ(usb.findDeviceOnHubPort("1-1", 2, kStickVendor, kStickProduct, &ref), 0);
+    EXPECT_EQ(usb.findDeviceOnHubPort("1-1", 2, kStickVendor, kStickProduct, &ref), PortDeviceLookup::NotThere)
+        << "a link left by a device that went";
 
     // References that are no hub's name are refused before anything is read.
     std::array<char, SwitchUsb::kHubRefSize> unterminated{};
     unterminated.fill('1');
     for (const char* bad : {"", "1-1:1.0", "../1-1", "1-1/../1-1", "/1-1", static_cast<const char*>(unterminated.data())}) {
+        // Shown within its buffer: the last one has no terminator.
+        const std::string shown(bad, strnlen(bad, SwitchUsb::kHubRefSize));
         std::uint32_t count = 0;
-        EXPECT_EQ(usb.getHubPortCount(bad, &count), 0) << bad;
-        EXPECT_EQ(query(bad, 0), (Port{0, 0, 0, 0})) << bad;
-        EXPECT_EQ(usb.findDeviceOnHubPort(bad, 0, kControllerVendor, kControllerProduct, &ref), 0) << bad;
+        EXPECT_EQ(usb.getHubPortCount(bad, &count), 0) << shown;
+        EXPECT_EQ(query(bad, 0), (Port{0, 0, 0, 0})) << shown;
+        EXPECT_EQ(usb.findDeviceOnHubPort(bad, 0, kControllerVendor, kControllerProduct, &ref),
+                  PortDeviceLookup::Unreadable)
+            << shown;
+    }
+}
+
+// The switch's hub whose ports cannot be counted: what is on them cannot be
+// read, but the stick may still be the one device with its ID.
+TEST_F(SysfsSwitchUsbTest, HubWithoutAPortCountCannotSayWhatIsOnItsPorts) {
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"garbled", [&] { tree.write("1-1", "maxchild", "four\n"); }},
+        {"past any hub's", [&] { tree.write("1-1", "maxchild", "300\n"); }},
+    };
+    for (const auto& c : cases) {
+        renderTwoPortSwitch(tree);
+        c.spoil();
+        UsbDeviceRef ref{"stale"};
+        EXPECT_EQ(usb.findDeviceOnHubPort("1-1", 2, kStickVendor, kStickProduct, &ref), PortDeviceLookup::Unreadable)
+            << c.what;
+        EXPECT_EQ(ref.id, "") << c.what;
+        ASSERT_TRUE(usb.findOnlyPresentDevice(kStickVendor, kStickProduct, &ref)) << c.what;
+        EXPECT_EQ(ref.id, "1-1.3") << c.what;
+        tree.unplug("1-1");
+    }
+}
+
+// The one present device with an ID: the stick, unless a twin or a device
+// whose IDs cannot be read (it may be a twin) is there too.
+TEST_F(SysfsSwitchUsbTest, OnlyPresentDeviceIsTheOneWithItsId) {
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        const char* expected;  // nullptr: none
+    } cases[] = {
+        {"alone", [] {}, "1-1.3"},
+        {"a link left by a device that went", [&] { tree.busLink("1-2", "/nonexistent"); }, "1-1.3"},
+        {"a twin on the computer", [&] { tree.device("1-2", kStickVendor, kStickProduct); }, nullptr},
+        {"a device whose IDs cannot be read",
+         [&] {
+             tree.device("1-2", kMouseVendor, kMouseProduct);
+             tree.write("1-2", "idProduct", "zz\n");
+         },
+         nullptr},
+        {"none", [&] { tree.remove("1-1", "1-1.3"); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        renderTwoPortSwitch(tree);
+        c.arrange();
+        UsbDeviceRef ref{"stale"};
+        EXPECT_EQ(usb.findOnlyPresentDevice(kStickVendor, kStickProduct, &ref), c.expected != nullptr) << c.what;
+        EXPECT_EQ(ref.id, c.expected != nullptr ? c.expected : "") << c.what;
+        tree.unplug("1-1");
+        tree.unplug("1-2");
     }
 }
 

@@ -287,6 +287,129 @@ TEST_F(DeviceLookup, NoDeviceSetFindsNothing) {
     EXPECT_EQ(findKnown(kVendorId, kProductId).result, 0);
 }
 
+// ---- The device on a port, by its place, and the one device with an ID.
+
+// A keyboard on the root hub's port 0 and the stick on its port 1.
+class StickOnRootHub : public DeviceLookup {
+protected:
+    StickOnRootHub() : keyboard(plug(0x046D, 0xC31C)), stick(plug(kVendorId, kProductId)) {}
+    int keyboard;
+    int stick;
+};
+
+using Arrange = void (*)(SimUsbTree& usb, sim::SimComputer& pc, int keyboard, int stick);
+
+void asItIs(SimUsbTree&, sim::SimComputer&, int, int) {}
+
+struct PlaceCase {
+    const char* name;
+    Arrange arrange;
+    int port;
+    PortDeviceLookup expected;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceOnPort : public StickOnRootHub, public ::testing::WithParamInterface<PlaceCase> {};
+
+// Not there only when the port and the devices with the ID were all read.
+TEST_P(DeviceOnPort, IsFoundNotThereOrUnreadable) {
+    const PlaceCase& c = GetParam();
+    c.arrange(usb, pc, keyboard, stick);
+    std::uint32_t devInst = 0xEEEEEEEE;
+    EXPECT_EQ(topology.findDeviceOnHubPort(usb.hubName(usb.rootHub(0)).c_str(), c.port, kVendorId, kProductId,
+                                           &devInst),
+              c.expected);
+    EXPECT_EQ(devInst, c.expected == PortDeviceLookup::Found ? usb.devInst(stick) : 0u);
+}
+
+void keyUnreadable(SimUsbTree& usb, int connection, SimUsbTree::NameFault fault) {
+    usb.portFaults(usb.rootHub(0), connection).driverKeyName = fault;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, DeviceOnPort,
+    ::testing::Values(
+        PlaceCase{"StickOnItsPort", asItIs, 1, PortDeviceLookup::Found},
+        PlaceCase{"OtherDeviceOnThePort", asItIs, 0, PortDeviceLookup::NotThere},
+        PlaceCase{"EmptyPort", asItIs, 2, PortDeviceLookup::NotThere},
+        PlaceCase{"StickNotListedWithItsId",
+                  [](SimUsbTree& usb, sim::SimComputer&, int, int stick) {
+                      usb.setPath(stick, devicePath("vid_0781"));
+                  },
+                  1, PortDeviceLookup::NotThere},
+        PlaceCase{"PortsKeyUnreadable",
+                  [](SimUsbTree& usb, sim::SimComputer&, int, int) {
+                      keyUnreadable(usb, 2, SimUsbTree::NameFault::EveryCallFails);
+                  },
+                  1, PortDeviceLookup::Unreadable},
+        PlaceCase{"PortsKeyUnreadableInFull",
+                  [](SimUsbTree& usb, sim::SimComputer&, int, int) {
+                      keyUnreadable(usb, 2, SimUsbTree::NameFault::FullReadFails);
+                  },
+                  1, PortDeviceLookup::Unreadable},
+        // An empty port gives no key either: it is empty only if the hub says so.
+        PlaceCase{"EmptyPortsRecordUnreadable",
+                  [](SimUsbTree& usb, sim::SimComputer&, int, int) {
+                      usb.portFaults(usb.rootHub(0), 3).connectionInformationFails = true;
+                  },
+                  2, PortDeviceLookup::Unreadable},
+        PlaceCase{"HubCannotBeOpened",
+                  [](SimUsbTree& usb, sim::SimComputer&, int, int) { usb.hubFaults(usb.rootHub(0)).openFails = true; },
+                  1, PortDeviceLookup::Unreadable},
+        PlaceCase{"DeviceListedFirstUnreadable",
+                  [](SimUsbTree& usb, sim::SimComputer&, int keyboard, int) { usb.setDetailFails(keyboard, true); }, 1,
+                  PortDeviceLookup::Unreadable},
+        PlaceCase{"NoDeviceSet", [](SimUsbTree&, sim::SimComputer& pc, int, int) { pc.interfaces.failSets(true); }, 1,
+                  PortDeviceLookup::Unreadable}),
+    [](const ::testing::TestParamInfo<PlaceCase>& c) { return std::string(c.param.name); });
+
+struct OnlyCase {
+    const char* name;
+    Arrange arrange;
+    bool alone;
+};
+
+void PrintTo(const OnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class OnlyPresentDevice : public StickOnRootHub, public ::testing::WithParamInterface<OnlyCase> {};
+
+TEST_P(OnlyPresentDevice, IsTheStickOnlyWithoutTwinsOrUnreadDevices) {
+    const OnlyCase& c = GetParam();
+    c.arrange(usb, pc, keyboard, stick);
+    std::uint32_t devInst = 0xEEEEEEEE;
+    EXPECT_EQ(topology.findOnlyPresentDevice(kVendorId, kProductId, &devInst), c.alone ? 1 : 0);
+    EXPECT_EQ(devInst, c.alone ? usb.devInst(stick) : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, OnlyPresentDevice,
+    ::testing::Values(
+        OnlyCase{"StickAlone", asItIs, true},
+        OnlyCase{"StickWithTwoInterfaces",
+                 [](SimUsbTree& usb, sim::SimComputer&, int, int stick) {
+                     usb.addInterface(stick, devicePath("vid_0781&pid_5567"));
+                 },
+                 true},
+        OnlyCase{"TwinNotPresent",
+                 [](SimUsbTree& usb, sim::SimComputer&, int, int) { usb.addKnownDevice(kVendorId, kProductId); }, true},
+        OnlyCase{"TwinPresent",
+                 [](SimUsbTree& usb, sim::SimComputer&, int, int) {
+                     usb.addDevice(usb.rootHub(0), 5, kVendorId, kProductId);
+                 },
+                 false},
+        OnlyCase{"NonePresent", [](SimUsbTree& usb, sim::SimComputer&, int, int stick) { usb.unplug(stick); }, false},
+        // A device whose path is not read may be a twin.
+        OnlyCase{"PathTooLongToRead",
+                 [](SimUsbTree& usb, sim::SimComputer&, int keyboard, int) {
+                     usb.setPath(keyboard, devicePath("vid_046d&pid_c31c") + std::string(2000, 'x'));
+                 },
+                 false},
+        OnlyCase{"PathUnreadable",
+                 [](SimUsbTree& usb, sim::SimComputer&, int keyboard, int) { usb.setDetailFails(keyboard, true); },
+                 false}),
+    [](const ::testing::TestParamInfo<OnlyCase>& c) { return std::string(c.param.name); });
+
 // A description that fits 128 bytes with its terminator arrives whole. A
 // longer one cannot be read: the platform fails, leaving what fitted in its
 // buffer unterminated, and the caller's text stays as it was. The device is

@@ -77,7 +77,7 @@ TEST_F(ProgramOverLink, DeviceOnAPortIsToldFromATwinPluggedIntoTheComputer) {
     std::uint32_t twin = 0;
     ASSERT_EQ(topology.findPresentDevice(0x0781, 0x5567, &twin, nullptr), 1);
     std::uint32_t onPort = 0;
-    ASSERT_EQ(topology.findDeviceOnHubPort(hubName, 2, 0x0781, 0x5567, &onPort), 1);
+    ASSERT_EQ(topology.findDeviceOnHubPort(hubName, 2, 0x0781, 0x5567, &onPort), PortDeviceLookup::Found);
     EXPECT_NE(onPort, twin) << "the first one listed is the twin";
 
     DiagnosticTrace discarded;

@@ -112,7 +112,7 @@ TEST_F(LinkTest, ASlowRemovalHoldsUpOnlyTheCallerOfItsHost) {
     char hubName[UsbTopology::kNameSize] = {};
     ASSERT_EQ(topology.locateHub(SwitchHub::kVendorId, SwitchHub::kProductId, hubName), 1);
     std::uint32_t devInst = 0;
-    ASSERT_EQ(topology.findDeviceOnHubPort(hubName, 2, 0x0781, 0x5567, &devInst), 1);
+    ASSERT_EQ(topology.findDeviceOnHubPort(hubName, 2, 0x0781, 0x5567, &devInst), PortDeviceLookup::Found);
 
     const auto asked = std::chrono::steady_clock::now();
     std::future<std::uint32_t> removal = std::async(std::launch::async, [&] {
@@ -131,7 +131,8 @@ TEST_F(LinkTest, ASlowRemovalHoldsUpOnlyTheCallerOfItsHost) {
     EXPECT_EQ(removal.get(), 0u);
     // The model's clock counts whole milliseconds.
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(kRemovalMs - 1));
-    EXPECT_EQ(topology.findDeviceOnHubPort(hubName, 2, 0x0781, 0x5567, &devInst), 0) << "removed, once answered";
+    EXPECT_EQ(topology.findDeviceOnHubPort(hubName, 2, 0x0781, 0x5567, &devInst), PortDeviceLookup::NotThere)
+        << "removed, once answered";
 }
 
 }  // namespace

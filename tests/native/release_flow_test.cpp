@@ -218,13 +218,77 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](sim::SimulatedSwitch& sw, int stick) {
                                       sw.hub.device(stick).path =
                                           "\\\\?\\usb#7&1c4b2a9&0&3#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
-                                  }},
-                      UnfoundCase{"PortsDriverKeyUnreadable",
-                                  [](sim::SimulatedSwitch& sw, int) {
-                                      sw.hostA.usb.portFaults(sw.hubOn(Host::A), 3).driverKeyName =
-                                          sim::SimUsbTree::NameFault::EveryCallFails;
                                   }}),
     [](const auto& param) { return std::string(param.param.why); });
+
+// Where the stick on port 2 sits cannot be read. Its USB ID names it only
+// when it is the one present device with that ID: then it is removed and
+// its port goes. Otherwise nothing is removed and the port stays, the user
+// told as for a device in use: a mounted stick is never cut off.
+struct UnreadablePlaceCase {
+    const char* name;
+    void (*arrange)(sim::SimulatedSwitch& sw, int stick);
+    bool removed;
+    const char* traced;
+};
+
+void PrintTo(const UnreadablePlaceCase& c, std::ostream* os) { *os << c.name; }
+
+void portsKeyUnreadable(sim::SimulatedSwitch& sw) {
+    sw.hostA.usb.portFaults(sw.hubOn(Host::A), 3).driverKeyName = sim::SimUsbTree::NameFault::EveryCallFails;
+}
+
+class UnreadablePlace : public Release, public ::testing::WithParamInterface<UnreadablePlaceCase> {};
+
+TEST_P(UnreadablePlace, RemovesByIdOnlyTheOneDeviceWithIt) {
+    const UnreadablePlaceCase& c = GetParam();
+    connect(Form::TwoPort);
+    c.arrange(sw, stick);
+    otherComputerAsksFor(0x04);
+    runUntil(now() + 3000);
+
+    const char* done = c.removed ? "ReleaseDone 04" : "ReleaseDone 00";
+    EXPECT_EQ(written(since), (std::vector<std::string>{"StatusQuery", "ReleaseGrant 04", done}));
+    EXPECT_EQ(sw.firmware.rawMask(), c.removed ? 0x04 : 0x00);
+    std::vector<std::string> lines;
+    for (const auto& entry : trace.lines())
+        if (entry.second.rfind("Port 2 place", 0) == 0) lines.push_back(entry.second);
+    EXPECT_EQ(lines, std::vector<std::string>{c.traced});
+    if (c.removed) {
+        ASSERT_EQ(computer.usb.removalCalls().size(), 1u);
+        EXPECT_EQ(computer.usb.removalCalls()[0].devInst,
+                  computer.usb.devInst(computer.usb.switchDeviceNode(sw.hubOn(Host::A), stick)));
+        EXPECT_EQ(windows.count("showWindow b051"), 0u) << "no busy notice";
+    } else {
+        EXPECT_TRUE(computer.usb.removalCalls().empty()) << "nothing removed";
+        EXPECT_EQ(windows.count("showWindow b051 5"), 1u) << "the busy notice";
+        EXPECT_EQ(panel().refusal, (Refusal{1, 0x04, 0x00}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, UnreadablePlace,
+    ::testing::Values(
+        UnreadablePlaceCase{"StickAloneGoes", [](sim::SimulatedSwitch& sw, int) { portsKeyUnreadable(sw); }, true,
+                            "Port 2 place unreadable USB ID=0781 5567 one present\r\n"},
+        UnreadablePlaceCase{"TwinOnTheComputerKeepsThePort",
+                            [](sim::SimulatedSwitch& sw, int) {
+                                portsKeyUnreadable(sw);
+                                sw.hostA.usb.addDevice(sw.hostA.usb.rootHub(0), 3, 0x0781, 0x5567, "SanDisk Cruzer");
+                            },
+                            false, "Port 2 place unreadable USB ID=0781 5567 not one present, kept\r\n"},
+        UnreadablePlaceCase{"NoneListedKeepsThePort",
+                            [](sim::SimulatedSwitch& sw, int stick) {
+                                portsKeyUnreadable(sw);
+                                sw.hub.device(stick).path =
+                                    "\\\\?\\usb#7&1c4b2a9&0&3#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+                            },
+                            false, "Port 2 place unreadable USB ID=0781 5567 not one present, kept\r\n"},
+        // The port's key is read, but the device list is not.
+        UnreadablePlaceCase{"DeviceListUnreadableKeepsThePort",
+                            [](sim::SimulatedSwitch& sw, int stick) { sw.hub.device(stick).detailFails = true; },
+                            false, "Port 2 place unreadable USB ID=0781 5567 not one present, kept\r\n"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(Release, TwoPortSwitchNeverGrantsPorts0And1) {
     connect(Form::TwoPort);

@@ -115,7 +115,8 @@ void checkHubLookups(UsbTopology& topology) {
         char downstream[UsbTopology::kNameSize] = {};
         CHECK(topology.getDownstreamHubName(hubName, 0, downstream) == 0);
         std::uint32_t devInst = 0xFFFFFFFF;
-        CHECK(topology.findDeviceOnHubPort(hubName, 2, 0x0781, 0x5567, &devInst) == 0 && devInst == 0);
+        CHECK(topology.findDeviceOnHubPort(hubName, 2, 0x0781, 0x5567, &devInst) == PortDeviceLookup::Unreadable &&
+              devInst == 0);
     }
 }
 

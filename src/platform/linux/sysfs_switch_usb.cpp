@@ -65,19 +65,20 @@ int SysfsSwitchUsb::getHubPortCount(const char* hub, std::uint32_t* countOut) {
     return 1;
 }
 
-std::optional<SysfsUsbDevice> SysfsSwitchUsb::deviceOnPort(const char* hub, int port) const {
+SysfsSwitchUsb::PortContent SysfsSwitchUsb::deviceOnPort(const char* hub, int port) const {
     const auto name = hubReference(hub);
-    if (!name) return std::nullopt;
-    const auto parsed = UsbDeviceName::parse(*name);
-    const auto count = devices_.portCount(*name);
-    if (!parsed || !count || port < 0 || static_cast<std::uint32_t>(port) >= *count) return std::nullopt;
-    const auto child = parsed->child(port);
-    return child ? devices_.read(*child) : std::nullopt;
+    const auto parsed = name ? UsbDeviceName::parse(*name) : std::nullopt;
+    const auto count = parsed ? devices_.portCount(*name) : std::nullopt;
+    if (!count) return {PortDeviceLookup::Unreadable, std::nullopt};
+    const auto child = port >= 0 && static_cast<std::uint32_t>(port) < *count ? parsed->child(port) : std::nullopt;
+    if (!child || devices_.exists(*child) == false) return {PortDeviceLookup::NotThere, std::nullopt};
+    auto device = devices_.read(*child);
+    return {device ? PortDeviceLookup::Found : PortDeviceLookup::Unreadable, std::move(device)};
 }
 
 int SysfsSwitchUsb::queryHubPort(const char* hub, int port, std::uint16_t* vendorIdOut, std::uint16_t* productIdOut,
                                  std::uint32_t* isHubOut) {
-    const auto device = deviceOnPort(hub, port);
+    const auto device = deviceOnPort(hub, port).device;
     *vendorIdOut = device ? device->vendorId : 0;
     *productIdOut = device ? device->productId : 0;
     *isHubOut = device && device->isHub ? 1 : 0;
@@ -123,12 +124,32 @@ int SysfsSwitchUsb::findKnownDevice(std::uint16_t vendorId, std::uint16_t produc
     return 1;
 }
 
-int SysfsSwitchUsb::findDeviceOnHubPort(const char* hub, int port, std::uint16_t vendorId, std::uint16_t productId,
-                                        UsbDeviceRef* deviceOut) {
-    const auto device = deviceOnPort(hub, port);
-    const bool found = device && device->vendorId == vendorId && device->productId == productId;
-    deviceOut->id = found ? device->name : std::string();
-    return found ? 1 : 0;
+PortDeviceLookup SysfsSwitchUsb::findDeviceOnHubPort(const char* hub, int port, std::uint16_t vendorId,
+                                                     std::uint16_t productId, UsbDeviceRef* deviceOut) {
+    PortContent content = deviceOnPort(hub, port);
+    if (content.lookup == PortDeviceLookup::Found &&
+        (content.device->vendorId != vendorId || content.device->productId != productId))
+        content.lookup = PortDeviceLookup::NotThere;
+    deviceOut->id = content.lookup == PortDeviceLookup::Found ? content.device->name : std::string();
+    return content.lookup;
+}
+
+bool SysfsSwitchUsb::findOnlyPresentDevice(std::uint16_t vendorId, std::uint16_t productId, UsbDeviceRef* deviceOut) {
+    deviceOut->id.clear();
+    std::string only;
+    for (const std::string& name : devices_.names()) {
+        const auto device = devices_.read(name);
+        if (!device) {
+            // One gone meanwhile is no twin; one whose IDs cannot be read may be.
+            if (devices_.exists(name) == false) continue;
+            return false;
+        }
+        if (device->vendorId != vendorId || device->productId != productId) continue;
+        if (!only.empty()) return false;
+        only = device->name;
+    }
+    deviceOut->id = only;
+    return !only.empty();
 }
 
 }  // namespace pivora

@@ -31,8 +31,9 @@ public:
                      std::uint32_t* isHubOut) override;
     int findPresentDevice(std::uint16_t vendorId, std::uint16_t productId, char* descriptionOut) override;
     int findKnownDevice(std::uint16_t vendorId, std::uint16_t productId, char* descriptionOut) override;
-    int findDeviceOnHubPort(const char* hub, int port, std::uint16_t vendorId, std::uint16_t productId,
-                            UsbDeviceRef* deviceOut) override;
+    PortDeviceLookup findDeviceOnHubPort(const char* hub, int port, std::uint16_t vendorId, std::uint16_t productId,
+                                         UsbDeviceRef* deviceOut) override;
+    bool findOnlyPresentDevice(std::uint16_t vendorId, std::uint16_t productId, UsbDeviceRef* deviceOut) override;
     RemovalResult safeRemove(const UsbDeviceRef& device) override;
 
 private:
@@ -44,9 +45,15 @@ private:
     };
 
     void exploreHub(const std::string& hub, HubSearch& search) const;
-    // The device on port `port` of `hub`; nothing when the hub reference is
-    // not a hub's name, the port is not one of its ports or nothing is there.
-    std::optional<SysfsUsbDevice> deviceOnPort(const char* hub, int port) const;
+    // What is on port `port` of `hub`: Found with the device there, whatever
+    // its ID; NotThere when the hub has no such port or nothing is plugged
+    // into it; Unreadable when the reference is no hub's name, the hub's
+    // ports cannot be counted or the device there cannot be read.
+    struct PortContent {
+        PortDeviceLookup lookup;
+        std::optional<SysfsUsbDevice> device;
+    };
+    PortContent deviceOnPort(const char* hub, int port) const;
     std::optional<SysfsUsbDevice> firstPresent(std::uint16_t vendorId, std::uint16_t productId) const;
     std::string describe(const SysfsUsbDevice& device);
     std::string describeFromDatabase(std::uint16_t vendorId, std::uint16_t productId);

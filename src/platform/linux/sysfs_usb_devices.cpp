@@ -53,6 +53,15 @@ std::vector<std::string> SysfsUsbDevices::names() const {
 
 std::string SysfsUsbDevices::directory(const std::string& name) const { return devicesDir_ + "/" + name; }
 
+std::optional<bool> SysfsUsbDevices::exists(const std::string& name) const {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(directory(name), error);
+    // A link left dangling by a device that went is no device either.
+    if (status.type() == std::filesystem::file_type::not_found) return false;
+    if (error) return std::nullopt;
+    return true;
+}
+
 std::optional<std::string> SysfsUsbDevices::attribute(const std::string& name, const char* attribute) const {
     return readSysfsAttribute(directory(name) + "/" + attribute);
 }

@@ -35,6 +35,10 @@ public:
     // or its IDs cannot be read.
     std::optional<SysfsUsbDevice> read(const std::string& name) const;
 
+    // Whether a device of that name is there; nothing when its entry cannot
+    // be followed (a link that loops, a folder that cannot be searched).
+    std::optional<bool> exists(const std::string& name) const;
+
     // A hub's port count (maxchild): 0 for a device that is no hub; nothing
     // when the device or its count cannot be read.
     std::optional<std::uint32_t> portCount(const std::string& name) const;
