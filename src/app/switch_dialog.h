@@ -148,8 +148,8 @@ private:
     // Moves asked for whose verdict is still to come: the command line's,
     // to answer, and the tray menu's, to say when nothing moved.
     struct CommandLineMove {
-        std::uint32_t ticket;
-        OsHandle answerTo;
+        std::uint32_t ticket = 0;
+        OsHandle answerTo = nullptr;
         RemoteRequest request;
     };
     std::vector<CommandLineMove> commandLineMoves_;

@@ -50,7 +50,7 @@ private:
     // into it; Unreadable when the reference is no hub's name, the hub's
     // ports cannot be counted or the device there cannot be read.
     struct PortContent {
-        PortDeviceLookup lookup;
+        PortDeviceLookup lookup = PortDeviceLookup::Unreadable;
         std::optional<SysfsUsbDevice> device;
     };
     PortContent deviceOnPort(const char* hub, int port) const;
