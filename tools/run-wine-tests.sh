@@ -6,10 +6,11 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 root=$PWD
+source tools/stage_times.sh
 build=$root/build-windows
 
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
-cmake --build build-windows --parallel "$(nproc)"
+stage "Windows: build" cmake --build build-windows --parallel "$(nproc)"
 
 # Only DLLs every Windows installation has: a missing one fails silently under
 # Wine and on a user's machine alike.
@@ -48,7 +49,7 @@ fi
 
 # The package as users get it: the stripped exe and the README in one zip,
 # the symbols in another. Listed, unpacked and checked as shipped.
-cmake --build build-windows --target package
+stage "Windows: package" cmake --build build-windows --target package
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 package=$build/pivora-$version-win64.zip
 debug_package=$build/pivora-$version-win64-debug.zip
@@ -75,7 +76,7 @@ check_imports "$shipped"
 rm -rf "$unpacked"
 trap - EXIT
 
-"$root/tools/prepare-wine-prefix.sh"
+stage "Wine: prefix" "$root/tools/prepare-wine-prefix.sh"
 
 # The same prefix and TMPDIR as its preparation (see prepare-wine-prefix.sh).
 export WINEPREFIX=$build/wine-prefix
@@ -98,7 +99,7 @@ fi
 test_timeout=120
 status=0
 # shellcheck disable=SC2016  # the variables belong to the inner shell
-timeout --kill-after=10 $((test_timeout * ${#tests[@]} + 30)) \
+stage "Wine: test programs" timeout --kill-after=10 $((test_timeout * ${#tests[@]} + 30)) \
   xvfb-run -a -s "-screen 0 1280x800x24" \
   bash -c '
     limit=$1
@@ -125,13 +126,13 @@ fi
 
 # The program itself, driven from outside as its user would, in its own X
 # session on the same prefix.
-"$root/tools/run-program-tests.sh" || status=1
+stage "Wine: the program driven as its user would" "$root/tools/run-program-tests.sh" || status=1
 # Two computers, hosts A and B, sharing one simulated switch; then the
 # tour's first steps again with both at 200 % (192 dpi), where every window,
 # font and bitmap is drawn at that scale.
-"$root/tools/run-two-computers.sh" || status=1
-"$root/tools/run-two-computers.sh" --tour --dpi 192 || status=1
+stage "Two computers: Windows and Windows" "$root/tools/run-two-computers.sh" || status=1
+stage "Two computers: the tour at 192 dpi" "$root/tools/run-two-computers.sh" --tour --dpi 192 || status=1
 # The same switch between A on Windows and B on Linux: the Linux program on a
 # Linux computer of switchsim's, its window beside A's.
-"$root/tools/run-two-computers.sh" --mixed || status=1
+stage "Two computers: Windows and Linux" "$root/tools/run-two-computers.sh" --mixed || status=1
 exit "$status"
